@@ -1,0 +1,71 @@
+#include "convert/pathtext.h"
+
+#include "platform/controls.h"
+#include "platform/failure.h"
+#include "platform/filesystem.h"
+
+namespace delimora {
+
+std::string IndentSpaces(int count)
+{
+    return count > 0 ? std::string(static_cast<std::size_t>(count), ' ') : std::string();
+}
+
+std::string FileNameFromPath(std::string_view path, char separator)
+{
+    const auto last = path.rfind(separator);
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string FolderFromPath(std::string_view path, char separator)
+{
+    const auto last = path.rfind(separator);
+    return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::string FixDoubleBackslashes(std::string_view path, char separator)
+{
+    std::string result;
+    result.reserve(path.size());
+    std::size_t position = 0;
+    if (!path.empty() && path.front() == separator) {
+        // A leading "\\" starts a network path and must stay double; a single leading "\" (a
+        // path from the current drive's root) stays single. A leading "/" run is the root.
+        position = path.find_first_not_of(separator);
+        if (position == std::string_view::npos)
+            position = path.size();
+        const std::size_t keep = (separator == '\\' && position >= 2) ? 2 : 1;
+        result.append(keep, separator);
+    }
+    while (position < path.size()) {
+        result += path[position];
+        if (path[position] == separator && position + 1 < path.size() && path[position + 1] == separator)
+            ++position;
+        ++position;
+    }
+    return result;
+}
+
+bool FolderExists(const FileSystem& fileSystem, const std::string& path)
+{
+    if (path.empty())
+        return false;
+    try {
+        return (fileSystem.attributes(path) & attribute::kFolder) != 0;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+bool ListHasItem(const FileListControl& list, std::string_view text)
+{
+    bool found = false;
+    const int count = list.count();
+    for (int index = 1; index <= count; ++index) {
+        if (list.itemText(index) == text)
+            found = true;
+    }
+    return found;
+}
+
+}  // namespace delimora

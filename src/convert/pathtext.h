@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/constants.h"
+
+#include <string>
+#include <string_view>
+
+namespace delimora {
+
+class FileSystem;
+class FileListControl;
+
+// Text and path helpers shared by the conversion and the list-filling code. Paths are joined by
+// plain concatenation; `separator` is the platform's unless a caller asks for the other style.
+
+// `count` spaces; nothing for a count below 1.
+std::string IndentSpaces(int count);
+
+// The part after the last separator: "/in/data.txt" gives "data.txt", "/in/" gives "".
+std::string FileNameFromPath(std::string_view path, char separator = kPathSeparator);
+
+// The part up to and including the last separator: "/in/data.txt" gives "/in/"; "" without one.
+std::string FolderFromPath(std::string_view path, char separator = kPathSeparator);
+
+// Makes doubled separators single, left to right without overlap ("a//b" gives "a/b", three in
+// a row give two). A leading run is kept as a network-path prefix: with "\" one stays one and
+// two or more become two; with "/" the run becomes one.
+std::string FixDoubleBackslashes(std::string_view path, char separator = kPathSeparator);
+
+// True when `path` names a folder (with or without a trailing separator); false otherwise,
+// also when it cannot be examined.
+bool FolderExists(const FileSystem& fileSystem, const std::string& path);
+
+// True when some item of the list has exactly this text (case-sensitive).
+bool ListHasItem(const FileListControl& list, std::string_view text);
+
+}  // namespace delimora

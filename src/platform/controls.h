@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+namespace delimora {
+
+// Mouse pointer values of the main window and the list.
+enum class Pointer : int { Default = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
+
+// The input list (`ListView1`). Items are addressed from 1; an item's text is a full path.
+class FileListControl {
+public:
+    virtual ~FileListControl() = default;
+    virtual int count() const = 0;
+    virtual std::string itemText(int index) const = 0;
+    virtual void setItemText(int index, const std::string& text) = 0;
+    virtual void addItem(const std::string& text) = 0;
+    virtual void removeItem(int index) = 0;
+    virtual void clear() = 0;
+    // 0 when no item is selected.
+    virtual int selectedIndex() const = 0;
+    virtual void select(int index) = 0;
+    virtual void ensureVisible(int index) = 0;
+};
+
+// The option controls that a conversion reads, at the moments it reads them.
+class ConversionOptions {
+public:
+    virtual ~ConversionOptions() = default;
+    virtual std::string separator() const = 0;   // Text3
+    virtual std::string rowTag() const = 0;      // Text4
+    virtual std::string xmlTag() const = 0;      // Text5
+    virtual bool headerRow() const = 0;          // Check1
+    virtual bool rowTags() const = 0;            // Check2
+    virtual bool saveToFolder() const = 0;       // Option1
+    virtual bool saveBesideOriginal() const = 0; // Option2
+    virtual std::string outputFolder() const = 0; // Text1
+};
+
+// `ProgressBar1`: a value from 0 to 100 and the text shown on the bar.
+class ProgressControl {
+public:
+    virtual ~ProgressControl() = default;
+    virtual void setValue(double percent) = 0;
+    virtual void setText(const std::string& text) = 0;
+};
+
+// The main window's mouse pointer; Hourglass is the busy condition.
+class PointerControl {
+public:
+    virtual ~PointerControl() = default;
+    virtual Pointer pointer() const = 0;
+    virtual void setPointer(Pointer pointer) = 0;
+    bool busy() const { return pointer() == Pointer::Hourglass; }
+};
+
+}  // namespace delimora

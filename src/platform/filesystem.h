@@ -1,0 +1,87 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace delimora {
+
+// Attribute bits, as the scanning rules speak of them.
+namespace attribute {
+inline constexpr int kReadOnly = 1;   // a non-folder that its owner may not write
+inline constexpr int kHidden = 2;     // the name begins with "."
+inline constexpr int kSystem = 4;     // only hidden folders carry it
+inline constexpr int kFolder = 16;    // also a link to a folder
+inline constexpr int kArchive = 32;   // every entry that is not a folder
+inline constexpr int kLink = 1024;    // the entry itself is a symbolic link
+}  // namespace attribute
+
+// Which file a path names, after following links.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// An input file opened for reading, read in blocks.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // Fills up to `capacity` bytes; 0 at the end. Throws Failure.
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+    // The size when the file was opened (0 when unknown).
+    virtual std::uint64_t size() const = 0;
+};
+
+// An output file being written. Its bytes go to a temporary file beside the target, which
+// commit() renames over the target. Destroyed without commit(), it leaves nothing behind and
+// any existing target untouched.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual void write(std::string_view bytes) = 0;  // throws Failure
+    virtual void commit() = 0;                       // throws Failure
+};
+
+// Every file-system operation the program uses. Paths are bytes.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The attribute bits of the entry at `path`; throws Failure when it cannot be read.
+    virtual int attributes(const std::string& path) const = 0;
+    // True when the entry's status can be read (it exists and the path is usable).
+    virtual bool statSucceeds(const std::string& path) const = 0;
+    // True for the root of the file system.
+    virtual bool isRootFolder(const std::string& path) const = 0;
+    // The names of the immediate sub-folders (links to folders included), sorted
+    // case-insensitively. Throws Failure 70 (permission) or 76 (not found) when listing fails.
+    virtual std::vector<std::string> subFolderNames(const std::string& folder) const = 0;
+    // The names of the entries of `folder` that are not folders and match the wildcard
+    // `pattern` (`*`, `?`, case-insensitive; "*.*" matches every name), sorted
+    // case-insensitively. Throws Failure when the folder cannot be listed.
+    virtual std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const = 0;
+    // True when `path` names an existing entry that is not a folder.
+    virtual bool fileExistsOnDisk(const std::string& path) const = 0;
+    // The identity of the file or folder at `path` after following links; none when absent.
+    virtual std::optional<FileIdentity> identity(const std::string& path) const = 0;
+
+    virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
+    virtual std::unique_ptr<OutputFile> createReplacing(const std::string& path) = 0;
+
+    // The folder of the running program, without a trailing separator (but for the root).
+    virtual std::string programFolder() const = 0;
+    // The user's desktop folder without a trailing separator; empty when it cannot be determined.
+    virtual std::string desktopFolder() const = 0;
+};
+
+// Wildcard matching as a directory search does it: `*` any run, `?` one character,
+// case-insensitive, and "*.*" also matches a name without a dot.
+bool matchesWildcard(std::string_view name, std::string_view pattern);
+
+}  // namespace delimora

@@ -1,0 +1,70 @@
+#include "convert/pathtext.h"
+
+#include "fakes/fakeplatform.h"
+#include "fakes/testnames.h"
+
+#include <gtest/gtest.h>
+
+namespace delimora {
+namespace {
+
+struct PathCase {
+    const char* name;
+    char separator;
+    const char* path;
+    const char* fileName;
+    const char* folder;
+    const char* fixed;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class PathHelpers : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathHelpers, SplitAndRepair)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(FileNameFromPath(c.path, c.separator), c.fileName);
+    EXPECT_EQ(FolderFromPath(c.path, c.separator), c.folder);
+    EXPECT_EQ(FixDoubleBackslashes(c.path, c.separator), c.fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothStyles, PathHelpers,
+    testing::Values(
+        PathCase{"DrivePath", '\\', R"(C:\in\data.txt)", "data.txt", R"(C:\in\)", R"(C:\in\data.txt)"},
+        PathCase{"BareName", '\\', "data.txt", "data.txt", "", "data.txt"},
+        PathCase{"TrailingSeparator", '\\', R"(C:\in\)", "", R"(C:\in\)", R"(C:\in\)"},
+        PathCase{"DoubledInside", '\\', R"(C:\out\\data.xml)", "data.xml", R"(C:\out\\)", R"(C:\out\data.xml)"},
+        PathCase{"ThreeBecomeTwo", '\\', R"(C:\\in\\\data.txt)", "data.txt", R"(C:\\in\\\)", R"(C:\in\\data.txt)"},
+        PathCase{"NetworkPath", '\\', R"(\\server\share\\a.xml)", "a.xml", R"(\\server\share\\)",
+                 R"(\\server\share\a.xml)"},
+        PathCase{"SingleLeadingStaysSingle", '\\', R"(\dir\\a.xml)", "a.xml", R"(\dir\\)", R"(\dir\a.xml)"},
+        PathCase{"LongLeadingRunBecomesTwo", '\\', R"(\\\\srv\a)", "a", R"(\\\\srv\)", R"(\\srv\a)"},
+        PathCase{"OnlySeparators", '\\', R"(\\\)", "", R"(\\\)", R"(\\)"},
+        PathCase{"Empty", '\\', "", "", "", ""},
+        PathCase{"PosixPath", '/', "/in/data.txt", "data.txt", "/in/", "/in/data.txt"},
+        PathCase{"PosixDoubled", '/', "/out//data.xml", "data.xml", "/out//", "/out/data.xml"},
+        PathCase{"PosixLeadingRun", '/', "///in//a", "a", "///in//", "/in/a"},
+        PathCase{"PosixRootOnly", '/', "//", "", "//", "/"},
+        PathCase{"PosixThreeBecomeTwo", '/', "a///b", "b", "a///", "a//b"}),
+    test::CaseName());
+
+TEST(IndentSpaces, CountsBelowOneGiveNothing)
+{
+    EXPECT_EQ(IndentSpaces(2), "  ");
+    EXPECT_EQ(IndentSpaces(0), "");
+    EXPECT_EQ(IndentSpaces(-3), "");
+}
+
+TEST(ListHasItem, ComparesExactly)
+{
+    fake::FakeFileList list;
+    EXPECT_FALSE(ListHasItem(list, ""));
+    list.items = {"/a.txt", "/b.txt"};
+    EXPECT_TRUE(ListHasItem(list, "/b.txt"));
+    EXPECT_FALSE(ListHasItem(list, "/A.txt"));
+}
+
+}  // namespace
+}  // namespace delimora
