@@ -1,0 +1,151 @@
+#include "convert/textfile.h"
+
+#include "platform/filesystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace delimora {
+
+LineReader::LineReader(std::size_t blockSize)
+    : m_blockSize(std::max<std::size_t>(blockSize, 1))
+    , m_buffer(new char[m_blockSize])
+    , m_capacity(m_blockSize)
+{
+}
+
+LineReader::LineReader(InputFile& input, std::size_t blockSize)
+    : LineReader(blockSize)
+{
+    start(input);
+}
+
+void LineReader::start(InputFile& input)
+{
+    m_input = &input;
+    m_begin = 0;
+    m_end = 0;
+    m_atEnd = false;
+    m_started = false;
+    m_gaveLine = false;
+    m_lineFeed = {};
+    m_carriageReturn = {};
+    m_bytesDone = 0;
+}
+
+std::size_t LineReader::find(char byte, Search& search)
+{
+    if (search.found != kNone) {
+        if (search.found >= m_begin)
+            return search.found;
+        search.searchedTo = m_begin;
+    }
+    const std::size_t from = std::max(m_begin, search.searchedTo);
+    const void* hit = from < m_end ? std::memchr(m_buffer.get() + from, byte, m_end - from) : nullptr;
+    search.found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_buffer.get()) : kNone;
+    search.searchedTo = m_end;
+    return search.found;
+}
+
+bool LineReader::readMore()
+{
+    if (m_atEnd || m_input == nullptr)
+        return false;
+    if (m_begin > 0) {
+        // Keep the unfinished line at the front of the buffer.
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+        for (Search* search : {&m_lineFeed, &m_carriageReturn}) {
+            if (search->found != kNone)
+                search->found -= m_begin;
+            search->searchedTo = search->searchedTo > m_begin ? search->searchedTo - m_begin : 0;
+        }
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_capacity) {
+        // A line longer than the buffer: the buffer grows to hold it.
+        std::unique_ptr<char[]> larger(new char[m_capacity * 2]);
+        std::memcpy(larger.get(), m_buffer.get(), m_end);
+        m_buffer = std::move(larger);
+        m_capacity *= 2;
+    }
+    const std::size_t wanted = std::min(m_blockSize, m_capacity - m_end);
+    const std::size_t count = m_input->read(m_buffer.get() + m_end, wanted);
+    if (count == 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end += count;
+    return true;
+}
+
+void LineReader::dropByteOrderMark()
+{
+    while (m_end < 3 && readMore()) {
+    }
+    if (m_end >= 3 && std::memcmp(m_buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
+        m_begin = 3;
+        m_bytesDone = 3;
+    }
+}
+
+bool LineReader::next(std::string_view& line)
+{
+    if (!m_started) {
+        m_started = true;
+        dropByteOrderMark();
+    }
+    for (;;) {
+        const std::size_t lineFeed = find('\n', m_lineFeed);
+        const std::size_t carriageReturn = find('\r', m_carriageReturn);
+        const std::size_t end = std::min(lineFeed, carriageReturn);
+        if (end != kNone) {
+            std::size_t endLength = 1;
+            if (end == carriageReturn) {
+                // A CR at the end of the buffer may be the first half of a CR LF.
+                if (end + 1 == m_end && !m_atEnd) {
+                    readMore();
+                    continue;
+                }
+                if (end + 1 < m_end && m_buffer[end + 1] == '\n')
+                    endLength = 2;
+            }
+            line = std::string_view(m_buffer.get() + m_begin, end - m_begin);
+            m_bytesDone += end + endLength - m_begin;
+            m_begin = end + endLength;
+            m_gaveLine = true;
+            return true;
+        }
+        if (readMore())
+            continue;
+        if (m_begin < m_end || !m_gaveLine) {
+            // The last line without a line end, or the one empty line of an empty file.
+            line = std::string_view(m_buffer.get() + m_begin, m_end - m_begin);
+            m_bytesDone += m_end - m_begin;
+            m_begin = m_end;
+            m_gaveLine = true;
+            return true;
+        }
+        return false;
+    }
+}
+
+std::vector<std::string> ReadTextFileLines(FileSystem& fileSystem, const std::string& path)
+{
+    const auto input = fileSystem.openForReading(path);
+    LineReader reader(*input);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+void WriteTextFile(FileSystem& fileSystem, std::string_view text, const std::string& path)
+{
+    const auto output = fileSystem.createReplacing(path);
+    output->write(text);
+    output->commit();
+}
+
+}  // namespace delimora
