@@ -1,0 +1,108 @@
+#pragma once
+
+#include "convert/textfile.h"
+#include "convert/xmltext.h"
+#include "platform/failure.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace delimora {
+
+class InputFile;
+class OutputFile;
+
+// The layout of the XML documents, as the options give it.
+struct XmlLayout {
+    std::string separator = ",";
+    std::string xmlTag = "XML";
+    std::string rowTag = "row";
+    bool headerRow = true;  // the first line names the columns
+};
+
+// What the transformation asks of its caller while it works. Every line, default column name,
+// appended empty value and element is a place where the window may handle events; only every
+// `interval`-th place calls pause(), so a place costs one decrement.
+class TransformPacing {
+public:
+    virtual ~TransformPacing() = default;
+    // Lets events be handled and shows the progress within the file.
+    virtual void pause(std::uint64_t bytesDone, std::uint64_t fileSize) = 0;
+    // Whether rows get row tags; read once at the start of every row, so a row always closes
+    // what it opened.
+    virtual bool rowTags() = 0;
+    // Called once after the last line.
+    virtual void finished(std::uint64_t fileSize) = 0;
+    int interval = 1024;
+};
+
+// A failure of reading the input or writing the output, with the step of the conversion run
+// that reports it.
+class StepFailure : public Failure {
+public:
+    StepFailure(const Failure& failure, int step)
+        : Failure(failure)
+        , m_step(step)
+    {
+    }
+    int step() const { return m_step; }
+
+private:
+    int m_step;
+};
+
+inline constexpr int kReadStep = 188;
+inline constexpr int kWriteStep = 272;
+
+// Turns delimited text into an XML document, streaming: one root element named by the XML tag,
+// optionally one row element per non-empty line, one element per column, indented with spaces
+// and ended by CR LF but for the closing root tag.
+//
+// Policies: a line is split at every occurrence of the separator (no quoting); a line without
+// the separator is one field; an empty line gives no row; a row with fewer fields than columns
+// gets empty values, fields beyond the columns are not written. Element names are made valid
+// XML names; in values "&", "<" and ">" are escaped and characters XML forbids are dropped.
+// A file that is valid UTF-8 is written as it is; any other is taken as Windows-1252 and the
+// document declares that encoding.
+//
+//   TextToXml transform(layout, pacing);
+//   transform.convert([&] { return fs.openForReading(in); }, [&] { return fs.createReplacing(out); });
+class TextToXml {
+public:
+    using InputOpener = std::function<std::unique_ptr<InputFile>()>;
+    using OutputOpener = std::function<std::unique_ptr<OutputFile>()>;
+
+    TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize = kDefaultReadBlockSize);
+    ~TextToXml();
+
+    // For the next file; the buffers stay, so a run over many small files allocates once.
+    void setLayout(XmlLayout layout) { m_layout = std::move(layout); }
+    TextToXml(const TextToXml&) = delete;
+    TextToXml& operator=(const TextToXml&) = delete;
+
+    // Converts one file and commits the output. Throws StepFailure (reading: kReadStep,
+    // writing: kWriteStep); on any failure the output is left uncommitted.
+    TextEncoding convert(const InputOpener& openInput, const OutputOpener& openOutput);
+
+private:
+    class Writer;
+    bool convertAs(TextEncoding encoding, Writer& writer);
+    void paceNow(std::uint64_t bytesDone);
+
+    XmlLayout m_layout;
+    TransformPacing& m_pacing;
+    LineReader m_reader;
+    std::unique_ptr<Writer> m_writer;
+    std::uint64_t m_fileSize = 0;
+    int m_countdown = 0;
+};
+
+// The document for `text`, for callers that hold the whole input in memory.
+std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags = true,
+                        std::size_t readBlockSize = kDefaultReadBlockSize);
+
+}  // namespace delimora

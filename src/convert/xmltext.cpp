@@ -1,0 +1,171 @@
+#include "convert/xmltext.h"
+
+#include <array>
+#include <cstring>
+
+namespace delimora {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `position` and moves past it; -1 (moving one byte) when the
+// bytes there are not a well-formed sequence.
+long decodeUtf8(std::string_view text, std::size_t& position)
+{
+    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+    const unsigned char lead = byte(position);
+    if (lead < 0x80) {
+        ++position;
+        return lead;
+    }
+    std::size_t length = 0;
+    long codePoint = 0;
+    long minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        ++position;
+        return -1;
+    }
+    if (position + length > text.size()) {
+        ++position;
+        return -1;
+    }
+    for (std::size_t index = 1; index < length; ++index) {
+        const unsigned char next = byte(position + index);
+        if ((next & 0xC0) != 0x80) {
+            ++position;
+            return -1;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        ++position;
+        return -1;
+    }
+    position += length;
+    return codePoint;
+}
+
+// 0x80 to 0x9F of Windows-1252; 0 marks the undefined bytes.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text)
+{
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t position = 0;
+    while (position < size) {
+        // Plain ASCII, the common case, eight bytes at a time.
+        while (position + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + position, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            position += 8;
+        }
+        if (position >= size)
+            break;
+        if (static_cast<unsigned char>(data[position]) < 0x80) {
+            ++position;
+            continue;
+        }
+        if (decodeUtf8(text, position) < 0)
+            return false;
+    }
+    return true;
+}
+
+long windows1252CodePoint(unsigned char byte)
+{
+    if (byte < 0x80 || byte >= 0xA0)
+        return byte;
+    const char16_t codePoint = kWindows1252High[byte - 0x80];
+    return codePoint == 0 ? -1 : codePoint;
+}
+
+namespace {
+
+// The Windows-1252 byte of a code point; -1 when the code page has none.
+int windows1252Byte(long codePoint)
+{
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
+        return static_cast<int>(codePoint);
+    for (std::size_t index = 0; index < kWindows1252High.size(); ++index) {
+        if (kWindows1252High[index] != 0 && kWindows1252High[index] == codePoint)
+            return static_cast<int>(0x80 + index);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string utf8ToWindows1252(std::string_view text, char unrepresentable)
+{
+    if (!isValidUtf8(text))
+        return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const int byte = windows1252Byte(decodeUtf8(text, position));
+        result += byte < 0 ? unrepresentable : static_cast<char>(byte);
+    }
+    return result;
+}
+
+bool representableInWindows1252(std::string_view text)
+{
+    if (!isValidUtf8(text))
+        return false;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        if (windows1252Byte(decodeUtf8(text, position)) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string xmlName(std::string_view text, TextEncoding encoding)
+{
+    std::string name;
+    name.reserve(text.size() + 1);
+    bool startsWell = false;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t begin = position;
+        long codePoint;
+        if (encoding == TextEncoding::Utf8) {
+            codePoint = decodeUtf8(text, position);
+        } else {
+            codePoint = windows1252CodePoint(static_cast<unsigned char>(text[position]));
+            ++position;
+        }
+        const bool allowed = codePoint >= 0 && isXmlNameChar(static_cast<char32_t>(codePoint));
+        if (begin == 0)
+            startsWell = !allowed || isXmlNameStartChar(static_cast<char32_t>(codePoint));
+        if (allowed)
+            name.append(text.substr(begin, position - begin));
+        else
+            name += '_';
+    }
+    if (name.empty() || !startsWell)
+        name.insert(name.begin(), '_');
+    return name;
+}
+
+}  // namespace delimora

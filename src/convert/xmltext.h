@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace delimora {
+
+// How the bytes of an input file are read. A file that is valid UTF-8 is taken as UTF-8;
+// any other is taken as Windows-1252, the 8-bit code page such files usually come from.
+enum class TextEncoding { Utf8, Windows1252 };
+
+// The first line of every Windows-1252 output, so that parsers read its bytes right.
+inline constexpr std::string_view kWindows1252Declaration =
+    "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+
+// True when `text` is well-formed UTF-8: shortest forms only, no surrogates, nothing above
+// U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+// The Unicode code point of a Windows-1252 byte; -1 for the five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+long windows1252CodePoint(unsigned char byte);
+
+// Text typed as UTF-8 (an option), for use in a Windows-1252 document: every character the
+// code page has becomes its byte, every other character `unrepresentable`. Text that is not
+// valid UTF-8 is returned unchanged (it already is 8-bit text).
+std::string utf8ToWindows1252(std::string_view text, char unrepresentable);
+
+// True when `text` is valid UTF-8 and Windows-1252 has a byte for each of its characters.
+bool representableInWindows1252(std::string_view text);
+
+// Whether a code point may start an XML name, and may stand in one, in every XML 1.0 parser:
+// the characters that both the Fifth Edition's rules and the Fourth Edition's character
+// classes allow. ":" is left out (it would make a namespace prefix).
+bool isXmlNameStartChar(char32_t codePoint);
+bool isXmlNameChar(char32_t codePoint);
+
+// Makes an element name that every parser accepts from any text in the given encoding: each
+// character that may not stand in a name becomes "_", and a name that is empty or does not
+// begin with a name-start character gets a leading "_".
+//   xmlName("First Name", TextEncoding::Utf8) == "First_Name";  xmlName("1st", ...) == "_1st"
+std::string xmlName(std::string_view text, TextEncoding encoding);
+
+}  // namespace delimora

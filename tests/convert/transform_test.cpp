@@ -1,0 +1,377 @@
+#include "convert/transform.h"
+
+#include "fakes/testnames.h"
+#include "fakes/xmlcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace delimora {
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+
+struct TransformCase {
+    const char* name;
+    std::string input;
+    std::string separator;
+    bool headerRow;
+    bool rowTags;
+    std::string expected;
+};
+
+void PrintTo(const TransformCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Transform : public testing::TestWithParam<TransformCase> {};
+
+TEST_P(Transform, WritesTheDocumentByteForByte)
+{
+    const auto& c = GetParam();
+    XmlLayout layout;
+    layout.separator = c.separator;
+    layout.headerRow = c.headerRow;
+    const std::string document = convertText(c.input, layout, c.rowTags);
+    EXPECT_EQ(document, c.expected);
+    std::string error;
+    EXPECT_TRUE(test::parseXml(document, &error)) << error;
+}
+
+std::string rows(std::initializer_list<std::string> lines)
+{
+    std::string document;
+    for (const auto& line : lines)
+        document += line + "\r\n";
+    return document;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Transform,
+    testing::Values(
+        TransformCase{"WorkedExampleWithHeaderAndRowTags", "name,age\r\nAnn,31\r\nBob,47\r\n", ",", true,
+                      true,
+                      rows({"<XML>", " <row>", "  <name>Ann</name>", "  <age>31</age>", " </row>", " <row>",
+                            "  <name>Bob</name>", "  <age>47</age>", " </row>"}) +
+                          "</XML>"},
+        TransformCase{
+            "WorkedExampleWithNeitherOption", "name,age\r\nAnn,31\r\nBob,47\r\n", ",", false, false,
+            rows({"<XML>", " <header1>name</header1>", " <header2>age</header2>", " <header1>Ann</header1>",
+                  " <header2>31</header2>", " <header1>Bob</header1>", " <header2>47</header2>"}) +
+                "</XML>"},
+        TransformCase{"ShortRowGetsEmptyValues", "a,b,c\n1,2", ",", true, true,
+                      rows({"<XML>", " <row>", "  <a>1</a>", "  <b>2</b>", "  <c></c>", " </row>"}) +
+                          "</XML>"},
+        TransformCase{"FieldsBeyondTheColumnsAreNotWritten", "a,b\n1,2,3", ",", true, false,
+                      rows({"<XML>", " <a>1</a>", " <b>2</b>"}) + "</XML>"},
+        TransformCase{"TrailingSeparatorGivesAnEmptyValue", "a,b,c\n1,2,", ",", true, false,
+                      rows({"<XML>", " <a>1</a>", " <b>2</b>", " <c></c>"}) + "</XML>"},
+        TransformCase{"SeparatorOfSeveralCharactersMatchesAsAWhole", "h1||h2\nx||y|z", "||", true, false,
+                      rows({"<XML>", " <h1>x</h1>", " <h2>y|z</h2>"}) + "</XML>"},
+        TransformCase{
+            "QuotesHaveNoMeaning", "\"a,b\",c", ",", false, false,
+            rows({"<XML>", " <header1>\"a</header1>", " <header2>b\"</header2>", " <header3>c</header3>"}) +
+                "</XML>"},
+        TransformCase{"SpacesAroundValuesStay", "n,a\nAnn , 31", ",", true, false,
+                      rows({"<XML>", " <n>Ann </n>", " <a> 31</a>"}) + "</XML>"},
+        TransformCase{"MarkupCharactersAreEscaped", "v\nTom & Jerry <b> 1>0 \"q\" 'a'", ",", true, false,
+                      rows({"<XML>", " <v>Tom &amp; Jerry &lt;b&gt; 1&gt;0 \"q\" 'a'</v>"}) + "</XML>"},
+        TransformCase{"HeaderNamesBecomeXmlNames", "First Name,1st,a:b,,Preis \xE2\x82\xAC\n1,2,3,4,5", ",",
+                      true, false,
+                      rows({"<XML>", " <First_Name>1</First_Name>", " <_1st>2</_1st>", " <a_b>3</a_b>",
+                            " <_>4</_>", " <Preis__>5</Preis__>"}) +
+                          "</XML>"},
+        TransformCase{"HeaderOnlyFileGivesTheRootAlone", "a,b\r\n", ",", true, true, "<XML>\r\n</XML>"},
+        TransformCase{"EmptyFileWithHeaderRow", "", ",", true, true, "<XML>\r\n</XML>"},
+        TransformCase{"EmptyFileWithoutHeaderRowGivesNoRow", "", ",", false, true, "<XML>\r\n</XML>"},
+        TransformCase{
+            "FirstLineCountsTheDefaultColumns", "a,b,c\n1\n4,5,6,7", ",", false, false,
+            rows({"<XML>", " <header1>a</header1>", " <header2>b</header2>", " <header3>c</header3>",
+                  " <header1>1</header1>", " <header2></header2>", " <header3></header3>",
+                  " <header1>4</header1>", " <header2>5</header2>", " <header3>6</header3>"}) +
+                "</XML>"},
+        TransformCase{"EmptySeparatorMakesEveryLineOneField", "whole line\nx,y", "", true, false,
+                      rows({"<XML>", " <whole_line>x,y</whole_line>"}) + "</XML>"},
+        TransformCase{"LineWithoutTheSeparatorIsOneField", "a,b\nhello\n1,2", ",", true, false,
+                      rows({"<XML>", " <a>hello</a>", " <b></b>", " <a>1</a>", " <b>2</b>"}) + "</XML>"},
+        TransformCase{"SingleColumnFile", "name\nAnn\nBob", ",", true, true,
+                      rows({"<XML>", " <row>", "  <name>Ann</name>", " </row>", " <row>",
+                            "  <name>Bob</name>", " </row>"}) +
+                          "</XML>"},
+        TransformCase{"EmptyLinesGiveNoRow", "a\n\n1\r\n\r\n\n2\n\n", ",", true, true,
+                      rows({"<XML>", " <row>", "  <a>1</a>", " </row>", " <row>", "  <a>2</a>", " </row>"}) +
+                          "</XML>"},
+        TransformCase{
+            "EveryKindOfLineEnd", "a,b\r1,2\r\n3,4\n5,6\r", ",", true, false,
+            rows({"<XML>", " <a>1</a>", " <b>2</b>", " <a>3</a>", " <b>4</b>", " <a>5</a>", " <b>6</b>"}) +
+                "</XML>"},
+        TransformCase{"ByteOrderMarkIsDropped", "\xEF\xBB\xBFname\nAnn", ",", true, false,
+                      rows({"<XML>", " <name>Ann</name>"}) + "</XML>"},
+        TransformCase{"ForbiddenControlCharactersAreDropped",
+                      "v\nA\x01"
+                      "B\x0B\x0C\x1F\tC\x7F",
+                      ",", true, false, rows({"<XML>", " <v>AB\tC\x7F</v>"}) + "</XML>"},
+        TransformCase{"UnicodeNamesAndValuesStayAsTheyAre",
+                      "Gr\xC3\xB6\xC3\x9F"
+                      "e,\xE5\x90\x8D\xE5\x89\x8D\n\xE2\x82\xAC 5,\xF0\x9F\x98\x80",
+                      ",", true, false,
+                      rows({"<XML>",
+                            " <Gr\xC3\xB6\xC3\x9F"
+                            "e>\xE2\x82\xAC 5</Gr\xC3\xB6\xC3\x9F"
+                            "e>",
+                            " <\xE5\x90\x8D\xE5\x89\x8D>\xF0\x9F\x98\x80</\xE5\x90\x8D\xE5\x89\x8D>"}) +
+                          "</XML>"},
+        TransformCase{"NoncharactersAreDropped",
+                      "v\na\xEF\xBF\xBF"
+                      "b\xEF\xBF\xBE"
+                      "c\xEF\xBF\xBD",
+                      ",", true, false, rows({"<XML>", " <v>abc\xEF\xBF\xBD</v>"}) + "</XML>"},
+        TransformCase{"InvalidUtf8IsTakenAsWindows1252",
+                      "Gr\xF6\xDF"
+                      "e,Preis \x80\nM\xFCller,5 \x80",
+                      ",", true, false,
+                      std::string(kDeclaration) +
+                          rows({"<XML>",
+                                " <Gr\xF6\xDF"
+                                "e>M\xFCller</Gr\xF6\xDF"
+                                "e>",
+                                " <Preis__>5 \x80</Preis__>"}) +
+                          "</XML>"},
+        TransformCase{"InvalidUtf8LateInTheFileDecidesForTheWholeFile", "v\nplain\nstill plain\ncaf\xE9", ",",
+                      true, false,
+                      std::string(kDeclaration) +
+                          rows({"<XML>", " <v>plain</v>", " <v>still plain</v>", " <v>caf\xE9</v>"}) +
+                          "</XML>"},
+        TransformCase{"UndefinedWindows1252BytesAreDropped",
+                      "a\x81"
+                      "b\nx\x81y\x8D\x8F\x90\x9Dz\xE9",
+                      ",", true, false,
+                      std::string(kDeclaration) + rows({"<XML>", " <a_b>xyz\xE9</a_b>"}) + "</XML>"},
+        TransformCase{"OverlongAndSurrogateSequencesAreNotUtf8", "v\n\xC0\xAF \xED\xA0\x80", ",", true, false,
+                      std::string(kDeclaration) + rows({"<XML>", " <v>\xC0\xAF \xED\xA0\x80</v>"}) +
+                          "</XML>"}),
+    test::CaseName());
+
+TEST(TransformTags, TagsAreMadeXmlNamesAndFollowTheEncoding)
+{
+    XmlLayout layout;
+    layout.xmlTag = "my root";
+    layout.rowTag = "";
+    EXPECT_EQ(convertText("a\n1", layout), rows({"<my_root>", " <_>", "  <a>1</a>", " </_>"}) + "</my_root>");
+
+    // Tags are typed as UTF-8; in a Windows-1252 document they are written in that code page.
+    layout.xmlTag = "Gr\xC3\xB6\xC3\x9F"
+                    "e";
+    layout.rowTag = "\xE2\x82\xAC\xE5\x90\x8D";  // the euro sign exists there, the ideograph does not
+    const std::string document = convertText("a\n\xE9", layout);
+    EXPECT_EQ(document, std::string(kDeclaration) +
+                            rows({"<Gr\xF6\xDF"
+                                  "e>",
+                                  " <__>", "  <a>\xE9</a>", " </__>"}) +
+                            "</Gr\xF6\xDF"
+                            "e>");
+    const auto root = test::parseXml(document);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name, "Gr\xC3\xB6\xC3\x9F"
+                          "e");
+}
+
+TEST(TransformTags, SeparatorIsTextInTheFilesEncoding)
+{
+    XmlLayout layout;
+    layout.separator = "\xC2\xA7";  // a section sign, typed as UTF-8
+    EXPECT_EQ(convertText("a\xC2\xA7"
+                          "b\n1\xC2\xA7"
+                          "2",
+                          layout, false),
+              rows({"<XML>", " <a>1</a>", " <b>2</b>"}) + "</XML>");
+    EXPECT_EQ(convertText("a\xA7"
+                          "b\n1\xA7\xE9",
+                          layout, false),
+              std::string(kDeclaration) + rows({"<XML>", " <a>1</a>", " <b>\xE9</b>"}) + "</XML>");
+}
+
+struct NameCase {
+    const char* name;
+    std::string text;
+    TextEncoding encoding;
+    std::string expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class XmlNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(XmlNames, AreAcceptedByEveryParser)
+{
+    const auto& c = GetParam();
+    const std::string name = xmlName(c.text, c.encoding);
+    EXPECT_EQ(name, c.expected);
+    const std::string declaration = c.encoding == TextEncoding::Utf8 ? "" : std::string(kDeclaration);
+    std::string error;
+    EXPECT_TRUE(test::parseXml(declaration + "<" + name + "/>", &error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sanitising, XmlNames,
+    testing::Values(
+        NameCase{"PlainNameStays", "name", TextEncoding::Utf8, "name"},
+        NameCase{"SpaceBecomesUnderscore", "First Name", TextEncoding::Utf8, "First_Name"},
+        NameCase{"DigitFirstGetsLeadingUnderscore", "1st", TextEncoding::Utf8, "_1st"},
+        NameCase{"ColonIsReplaced", "a:b", TextEncoding::Utf8, "a_b"},
+        NameCase{"EmptyNameIsUnderscore", "", TextEncoding::Utf8, "_"},
+        NameCase{"EuroSignIsNoNameCharacter", "Preis \xE2\x82\xAC", TextEncoding::Utf8, "Preis__"},
+        NameCase{"LettersOfOtherScriptsStay",
+                 "Gr\xC3\xB6\xC3\x9F"
+                 "e",
+                 TextEncoding::Utf8,
+                 "Gr\xC3\xB6\xC3\x9F"
+                 "e"},
+        NameCase{"IdeographsStay", "\xE5\x90\x8D\xE5\x89\x8D", TextEncoding::Utf8,
+                 "\xE5\x90\x8D\xE5\x89\x8D"},
+        NameCase{"DotAndHyphenFirstGetLeadingUnderscore", "-x.y", TextEncoding::Utf8, "_-x.y"},
+        NameCase{"CombiningMarkFirstGetsLeadingUnderscore",
+                 "\xCC\x81"
+                 "a",
+                 TextEncoding::Utf8,
+                 "_\xCC\x81"
+                 "a"},
+        // Allowed by the Fifth Edition, unknown to the older classes.
+        NameCase{"LaterLettersAreReplaced",
+                 "a\xC8\xB7"
+                 "b",
+                 TextEncoding::Utf8, "a_b"},
+        NameCase{"SupplementaryCharactersAreReplaced", "a\xF0\x9D\x90\x80", TextEncoding::Utf8, "a_"},
+        NameCase{"ControlCharactersAreReplaced", "a\tb\x01", TextEncoding::Utf8, "a_b_"},
+        NameCase{"InvalidBytesAreReplacedOneByOne",
+                 "a\xFF\xFE"
+                 "b",
+                 TextEncoding::Utf8, "a__b"},
+        NameCase{"Windows1252LettersStay",
+                 "Gr\xF6\xDF"
+                 "e \x8A",
+                 TextEncoding::Windows1252,
+                 "Gr\xF6\xDF"
+                 "e_\x8A"},
+        NameCase{"Windows1252SymbolsAreReplaced", "\x80x\x81\xB5\xB7", TextEncoding::Windows1252,
+                 "_x__\xB7"}),
+    test::CaseName());
+
+// The check these tests rely on must itself refuse what an older parser refuses.
+TEST(XmlCheck, RefusesNamesThatOlderParsersRefuse)
+{
+    EXPECT_TRUE(test::parseXml("<a\xC3\xA9/>"));
+    EXPECT_FALSE(test::parseXml("<a\xC8\xB7"
+                                "b/>"));
+    EXPECT_FALSE(test::parseXml("<a>&</a>"));
+}
+
+TEST(TransformStreaming, OutputDoesNotDependOnTheReadBlockSize)
+{
+    const std::vector<std::string> inputs = {
+        "\xEF\xBB\xBFname,city\r\nAnn,K\xC3\xB6ln\r\n\r\nBob,\xE5\x90\x8D\rCy,a&b\n",
+        "a||b\r\n1||2||3\r\r\n4\n\xE2\x82\xAC||\xF0\x9F\x98\x80\r",
+        "v\nplain\n\xC3\xA9t\xC3\xA9\nlate \xE9 byte\r\n",
+        "\xEF\xBB",
+        std::string(3000, 'x') + "\r\n" + std::string(5000, '&') + "\r" + std::string(10, '<'),
+    };
+    for (const std::string separator : {",", "||"}) {
+        for (const std::string& input : inputs) {
+            XmlLayout layout;
+            layout.separator = separator;
+            const std::string expected = convertText(input, layout);
+            for (std::size_t blockSize : {1, 2, 3, 5, 7, 64, 4096})
+                EXPECT_EQ(convertText(input, layout, true, blockSize), expected)
+                    << "block size " << blockSize;
+        }
+    }
+}
+
+TEST(TransformStreaming, ValuesLargerThanEveryBufferAreEscapedWhole)
+{
+    std::string value;
+    for (int index = 0; index < 300000; ++index)
+        value += index % 7 == 0 ? "&" : "\xC3\xA9";
+    std::string escaped;
+    for (char byte : value)
+        escaped += byte == '&' ? std::string("&amp;") : std::string(1, byte);
+    const std::string document = convertText("v\n" + value, XmlLayout{}, false, 4096);
+    EXPECT_EQ(document, "<XML>\r\n <v>" + escaped + "</v>\r\n</XML>");
+}
+
+// Random fields of every awkward kind, written as a file, converted and read back by a parser.
+TEST(TransformRoundTrip, ParserReadsBackEveryField)
+{
+    std::mt19937 random(20210831);
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "0",
+                                             " ",
+                                             "&",
+                                             "<",
+                                             ">",
+                                             "\"",
+                                             "'",
+                                             ";",
+                                             "\t",
+                                             "]]>",
+                                             "\xC3\xA9",
+                                             "\xE2\x82\xAC",
+                                             "\xE5\x90\x8D",
+                                             "\xF0\x9F\x98\x80"};
+    const auto randomText = [&](int maxPieces) {
+        std::string text;
+        const int count = static_cast<int>(random() % static_cast<unsigned>(maxPieces + 1));
+        for (int index = 0; index < count; ++index)
+            text += pieces[random() % pieces.size()];
+        return text;
+    };
+    std::vector<std::string> header = {"id", "Name", "Stadt \xE2\x82\xAC", "\xE5\x90\x8D"};
+    std::vector<std::vector<std::string>> records;
+    std::string file = "id,Name,Stadt \xE2\x82\xAC,\xE5\x90\x8D\r\n";
+    for (int row = 0; row < 200; ++row) {
+        std::vector<std::string> record = {std::to_string(row)};
+        for (int column = 1; column < 4; ++column) {
+            std::string text;
+            do
+                text = randomText(6);
+            while (text.find(',') != std::string::npos);
+            record.push_back(text);
+        }
+        records.push_back(record);
+        file +=
+            record[0] + "," + record[1] + "," + record[2] + "," + record[3] + (row % 3 == 0 ? "\n" : "\r\n");
+    }
+    std::string error;
+    const auto root = test::parseXml(convertText(file, XmlLayout{}), &error);
+    ASSERT_TRUE(root) << error;
+    const auto parsedRows = test::rowsOf(*root);
+    ASSERT_EQ(parsedRows.size(), records.size());
+    for (std::size_t row = 0; row < records.size(); ++row) {
+        ASSERT_EQ(parsedRows[row].size(), 4u);
+        EXPECT_EQ(parsedRows[row][2].first, "Stadt__");
+        for (std::size_t column = 0; column < 4; ++column)
+            EXPECT_EQ(parsedRows[row][column].second, records[row][column]) << "row " << row;
+    }
+}
+
+TEST(TransformRoundTrip, Windows1252IsReadBackAsTheSameCharacters)
+{
+    const std::string file = "Name,Preis\r\nM\xFCller,\x80 5\r\n\x8A\x9Ek,\x93q\x94";
+    const auto root = test::parseXml(convertText(file, XmlLayout{}));
+    ASSERT_TRUE(root);
+    const auto parsedRows = test::rowsOf(*root);
+    ASSERT_EQ(parsedRows.size(), 2u);
+    EXPECT_EQ(parsedRows[0][0].second, "M\xC3\xBCller");
+    EXPECT_EQ(parsedRows[0][1].second, "\xE2\x82\xAC 5");
+    EXPECT_EQ(parsedRows[1][0].second, "\xC5\xA0\xC5\xBEk");
+    EXPECT_EQ(parsedRows[1][1].second, "\xE2\x80\x9Cq\xE2\x80\x9D");
+}
+
+}  // namespace
+}  // namespace delimora
