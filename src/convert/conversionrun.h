@@ -1,5 +1,10 @@
 #pragma once
 
+#include "convert/textfile.h"
+
+#include <cstddef>
+#include <string>
+
 namespace delimora {
 
 class ConversionOptions;
@@ -8,6 +13,7 @@ class EventPump;
 class FailureReporter;
 class FileListControl;
 class FileSystem;
+class GuardedProcedure;
 class PointerControl;
 class ProgressControl;
 
@@ -26,10 +32,18 @@ struct ConversionPlatform {
 
 // What one run did, for callers that report a summary.
 struct ConversionSummary {
-    int converted = 0;  // outputs written
-    int failed = 0;     // entries that gave no output because of a failure
-    int refused = 0;    // entries not converted because the output would replace the input
+    int converted = 0;         // outputs written
+    int failed = 0;            // entries that gave no output because of a failure
+    int refused = 0;           // entries not converted because the output would replace the input
+    bool ranOverList = false;  // false when the run stopped at "No files added." or a missing folder
 };
+
+// The output name of an input file name: its last extension replaced by ".xml", or ".xml"
+// appended when it has none ("data.txt" gives "data.xml", "README" gives "README.xml").
+std::string outputNameFor(const std::string& fileName);
+
+// The message shown for an entry whose output would replace the input file itself.
+std::string sameFileMessage(const std::string& inputPath);
 
 // "Start Converting": converts every entry of the list, in list order, into an XML file.
 //
@@ -44,10 +58,21 @@ public:
     bool converting() const { return m_converting; }
     const ConversionSummary& lastSummary() const { return m_summary; }
 
+    // How much each read of an input asks for; the output never depends on it.
+    void setReadBlockSize(std::size_t bytes) { m_readBlockSize = bytes; }
+    // How many places inside a file pass between two calls of the event pump (at least 1).
+    void setYieldInterval(int places) { m_yieldInterval = places; }
+
 private:
+    class Pacing;
+    struct Settings;
+    void convertEntry(GuardedProcedure& guard, int index, Settings& settings);
+
     ConversionPlatform m_platform;
     bool m_converting = false;
     ConversionSummary m_summary;
+    std::size_t m_readBlockSize = kDefaultReadBlockSize;
+    int m_yieldInterval = 1024;
 };
 
 }  // namespace delimora

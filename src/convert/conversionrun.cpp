@@ -1,0 +1,218 @@
+#include "convert/conversionrun.h"
+
+#include "convert/pathtext.h"
+#include "convert/transform.h"
+#include "platform/constants.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/eventpump.h"
+#include "platform/filesystem.h"
+#include "platform/guarded.h"
+
+#include <memory>
+#include <optional>
+
+namespace delimora {
+
+std::string outputNameFor(const std::string& fileName)
+{
+    const auto dot = fileName.rfind('.');
+    // A name without an extension keeps all of itself: "README" gives "README.xml".
+    return (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + ".xml";
+}
+
+std::string sameFileMessage(const std::string& inputPath)
+{
+    return inputPath + "\r\rwas not converted because its result would replace the original file.";
+}
+
+// Yields and progress inside one file. The row-tags option can only change while events are
+// handled, so it is read at the start of the file and again after a yield that handled some.
+class ConversionRun::Pacing final : public TransformPacing {
+public:
+    explicit Pacing(ConversionPlatform& platform)
+        : m_platform(platform)
+    {
+    }
+
+    void startFile(int yieldInterval, double shownPercent)
+    {
+        interval = yieldInterval;
+        m_rowTags = m_platform.options.rowTags();
+        m_shownPercent = static_cast<int>(shownPercent);
+    }
+
+    void pause(std::uint64_t bytesDone, std::uint64_t fileSize) override
+    {
+        if (m_platform.events.yield())
+            m_rowTags = m_platform.options.rowTags();
+        if (fileSize > 0)
+            show(static_cast<int>(std::min<std::uint64_t>(bytesDone, fileSize) * 100 / fileSize));
+    }
+
+    bool rowTags() override { return m_rowTags; }
+
+    void finished(std::uint64_t) override { show(100); }
+
+private:
+    // The bar is only touched when the whole percentage changes.
+    void show(int percent)
+    {
+        if (percent == m_shownPercent)
+            return;
+        m_shownPercent = percent;
+        m_platform.progress.setValue(percent);
+    }
+
+    ConversionPlatform& m_platform;
+    bool m_rowTags = true;
+    int m_shownPercent = -1;
+};
+
+// The options read once, when the run starts, and the transformation whose buffers serve
+// every file of the run.
+struct ConversionRun::Settings {
+    std::string separator;
+    std::string xmlTag;
+    std::string rowTag;
+    std::unique_ptr<Pacing> pacing;
+    std::unique_ptr<TextToXml> transform;
+};
+
+ConversionRun::ConversionRun(ConversionPlatform platform)
+    : m_platform(platform)
+{
+}
+
+void ConversionRun::PushButton7_Click()
+{
+    if (m_converting)  // 100
+        return;
+    m_converting = true;  // 102
+    struct ClearWhenDone {
+        bool& flag;
+        ~ClearWhenDone() { flag = false; }  // 288
+    } clearWhenDone{m_converting};
+    m_summary = {};
+
+    GuardedProcedure guard(m_platform.failures, formProcedure("PushButton7_Click"));
+    ConversionOptions& options = m_platform.options;
+    Settings settings;
+    guard.step(114, [&] { settings.separator = options.separator(); });
+    guard.step(116, [&] { settings.xmlTag = options.xmlTag(); });
+    guard.step(118, [&] { settings.rowTag = options.rowTag(); });
+
+    bool listEmpty = false;
+    guard.step(120, [&] { listEmpty = m_platform.list.count() == 0; });
+    if (listEmpty) {
+        guard.step(286, [&] { inform(m_platform.dialogs, "No files added."); });
+        return;
+    }
+    bool folderUsable = false;
+    guard.step(122, [&] {
+        // The folder is tested even when results go beside the inputs; only then it does not matter.
+        const bool exists = FolderExists(m_platform.fileSystem, options.outputFolder());
+        folderUsable = exists || options.saveBesideOriginal();
+    });
+    if (!folderUsable) {
+        guard.step(
+            284, [&] { inform(m_platform.dialogs, "Folder does not exist. Please select another folder."); });
+        return;
+    }
+
+    int fileCount = 0;
+    guard.step(126, [&] { fileCount = m_platform.list.count(); });
+    m_summary.ranOverList = true;
+    // The hourglass goes up before the first yield, so the busy condition holds from the start.
+    guard.step(126, [&] { m_platform.pointer.setPointer(Pointer::Hourglass); });
+    for (int index = 1; index <= fileCount; ++index)
+        convertEntry(guard, index, settings);
+
+    guard.step(278, [&] { m_platform.pointer.setPointer(Pointer::Default); });
+    guard.step(276, [&] { m_platform.progress.setValue(0); });
+    guard.step(280, [&] { m_platform.progress.setText("Progress Bar"); });
+    guard.step(282, [&] { inform(m_platform.dialogs, "Done."); });
+}
+
+void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& settings)
+{
+    ConversionOptions& options = m_platform.options;
+    FileSystem& fileSystem = m_platform.fileSystem;
+
+    guard.step(128, [&] { m_platform.events.yield(); });
+    guard.step(130, [&] { m_platform.pointer.setPointer(Pointer::Hourglass); });
+    double shownPercent = 0;
+    guard.step(152, [&] {
+        // Counted again: entries added during the run lower the share, though they are not converted.
+        const int count = m_platform.list.count();
+        if (count > 0) {
+            shownPercent = static_cast<double>(index) / count * 100;
+            m_platform.progress.setValue(shownPercent);
+        }
+    });
+    std::string input;
+    const bool haveEntry = guard.step(154, [&] {
+        if (index > m_platform.list.count())
+            throw Failure(error::kSubscriptOutOfRange);
+        input = m_platform.list.itemText(index);
+    });
+    if (!haveEntry) {
+        ++m_summary.failed;
+        return;
+    }
+    guard.step(156, [&] { m_platform.progress.setText("Processing: " + FileNameFromPath(input)); });
+    guard.step(158, [&] { m_platform.events.yield(); });
+
+    const std::string outputName = outputNameFor(FileNameFromPath(input));  // 160 to 176
+    std::string outputPath;
+    bool toFolder = false;
+    bool besideOriginal = false;
+    guard.step(178, [&] { toFolder = options.saveToFolder(); });
+    if (toFolder) {
+        guard.step(180, [&] { outputPath = options.outputFolder() + kPathSeparator + outputName; });
+    } else {
+        guard.step(182, [&] { besideOriginal = options.saveBesideOriginal(); });
+        if (besideOriginal)
+            guard.step(184, [&] { outputPath = FolderFromPath(input) + kPathSeparator + outputName; });
+    }
+    bool sameFile = false;
+    guard.step(186, [&] {
+        outputPath = FixDoubleBackslashes(outputPath);
+        const auto inputIdentity = fileSystem.identity(input);
+        sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);
+        if (sameFile)
+            inform(m_platform.dialogs, sameFileMessage(input));
+    });
+    if (sameFile) {
+        ++m_summary.refused;
+        return;
+    }
+
+    XmlLayout layout{settings.separator, settings.xmlTag, settings.rowTag, true};
+    guard.step(190, [&] { layout.headerRow = options.headerRow(); });
+
+    // Reading (188) and writing (272) report their own step; an existing output is replaced
+    // only by a complete new one, and an input that cannot be read gives no output at all.
+    bool converted = false;
+    guard.step(190, [&] {
+        if (!settings.transform) {
+            settings.pacing = std::make_unique<Pacing>(m_platform);
+            settings.transform = std::make_unique<TextToXml>(layout, *settings.pacing, m_readBlockSize);
+        }
+        settings.pacing->startFile(m_yieldInterval, shownPercent);
+        settings.transform->setLayout(layout);
+        try {
+            settings.transform->convert([&] { return fileSystem.openForReading(input); },
+                                        [&] { return fileSystem.createReplacing(outputPath); });
+            converted = true;
+        } catch (const StepFailure& failure) {
+            guard.report(failure, failure.step());
+        }
+    });
+    if (converted)
+        ++m_summary.converted;
+    else
+        ++m_summary.failed;
+}
+
+}  // namespace delimora
