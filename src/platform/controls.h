@@ -54,4 +54,13 @@ public:
     bool busy() const { return pointer() == Pointer::Hourglass; }
 };
 
+// The list's own mouse pointer, shown over the list unless the window is busy.
+class ListPointerControl {
+public:
+    virtual ~ListPointerControl() = default;
+    virtual Pointer pointer() const = 0;
+    // Custom shows the image of the icon file at `iconPath`, or the arrow when it cannot be loaded.
+    virtual void setPointer(Pointer pointer, const std::string& iconPath = {}) = 0;
+};
+
 }  // namespace delimora

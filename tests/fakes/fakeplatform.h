@@ -158,4 +158,16 @@ public:
     std::vector<Pointer> history;
 };
 
+class FakeListPointer : public ListPointerControl {
+public:
+    Pointer pointer() const override { return current; }
+    void setPointer(Pointer pointer, const std::string& path) override
+    {
+        current = pointer;
+        iconPath = path;
+    }
+    Pointer current = Pointer::Default;
+    std::string iconPath;
+};
+
 }  // namespace delimora::fake

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+namespace delimora {
+
+class FailureReporter;
+class FileListControl;
+class ListPointerControl;
+class PointerControl;
+
+// Where the mouse is within the list while an entry is dragged, from the top of its item area.
+struct ListPosition {
+    int y = 0;      // pixels from the top of the item area
+    int height = 0; // height of the item area
+};
+
+// Removing, clearing and reordering the entries of the input list (`ListView1`).
+//
+// Removal and clearing do nothing while the window is busy (its pointer is the hourglass), so a
+// conversion or a scan never loses the entry it is working through. Reordering is a drag inside
+// the list: the entry picked by the last item click travels with the mouse while a button is
+// held, exchanging texts with each item that comes under the mouse.
+//
+//   FileListEditor editor(list, listPointer, windowPointer, failures, "/opt/delimora/drag.ico");
+//   editor.ListView1_ItemClick(); editor.ListView1_MouseDown();
+//   editor.ListView1_MouseMove(3, {40, 170});  // the dragged entry is now the third
+//   editor.ListView1_MouseUp();
+class FileListEditor {
+public:
+    FileListEditor(FileListControl& list, ListPointerControl& listPointer, PointerControl& windowPointer,
+                   FailureReporter& failures, std::string dragIconPath);
+
+    // Double-click anywhere in the list, or the Delete key: removes the selected entry.
+    void RemoveSelectedItem();
+    void ListView1_DblClick() { RemoveSelectedItem(); }
+    // Key code 46 (Delete) removes the selected entry whatever the shift state; other keys do nothing.
+    void ListView1_KeyDown(int keyCode, int shift);
+    // "Clear List".
+    void PushButton4_Click();
+
+    // An item was clicked: it becomes the dragged entry and the list shows the drag pointer.
+    void ListView1_ItemClick();
+    void ListView1_MouseDown();
+    // `itemUnderCursor` is the 1-based index of the item at the mouse, 0 for none.
+    void ListView1_MouseMove(int itemUnderCursor, ListPosition position);
+    void ListView1_MouseUp();
+
+    bool DragActive() const { return m_dragActive; }
+    // 1-based index of the dragged entry; 0 for none (never clicked, or removed since).
+    int DraggedItem() const { return m_draggedItem; }
+    int ItemUnderCursor() const { return m_itemUnderCursor; }
+
+    static constexpr int kDeleteKey = 46;
+
+private:
+    void scrollAfterExchange(int index, ListPosition position);
+
+    FileListControl& m_list;
+    ListPointerControl& m_listPointer;
+    PointerControl& m_windowPointer;
+    FailureReporter& m_failures;
+    std::string m_dragIconPath;
+
+    bool m_dragActive = false;
+    int m_draggedItem = 0;
+    int m_itemUnderCursor = 0;
+};
+
+} // namespace delimora

@@ -1,0 +1,125 @@
+#include "mainwindow/controltable.h"
+
+#include "platform/qt/filelistview.h"
+#include "platform/qt/textprogressbar.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace delimora {
+
+namespace {
+
+using K = ControlKind;
+
+constexpr ControlSpec kControls[] = {
+    {"ListView1", K::List, nullptr, "", false, 120, 120, 7800, 2535, 0},
+    {"PushButton8", K::PushButton, nullptr, "Add Text File(s)", false, 120, 2750, 3840, 405, 1},
+    {"PushButton9", K::PushButton, nullptr, "Add All File(s) In Folder", false, 4080, 2750, 3840, 405, 2},
+    {"PushButton4", K::PushButton, nullptr, "Clear List", false, 120, 3260, 3840, 405, 3},
+    {"PushButton5", K::PushButton, nullptr, "Load Sample/Example Files", false, 4080, 3260, 3840, 405, 4},
+    {"Frame1", K::Frame, nullptr, "Input Options", false, 120, 3705, 7800, 1605, 9},
+    {"Check1", K::CheckBox, "Frame1", "There is a header row in text file(s)", true, 225, 300, 3375, 255, 5},
+    {"Frame3", K::Frame, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
+    {"Text3", K::TextBox, "Frame3", ",", false, 240, 300, 6840, 345, 12},
+    {"Frame2", K::Frame, nullptr, "XML Output Options", false, 120, 5340, 7800, 2475, 8},
+    {"Check2", K::CheckBox, "Frame2", "Include row tags in output", true, 240, 300, 3255, 255, 6},
+    {"Frame4", K::Frame, "Frame2", "Row tag:", false, 240, 630, 7335, 795, 13},
+    {"Text4", K::TextBox, "Frame4", "row", false, 240, 300, 6840, 345, 14},
+    {"Frame5", K::Frame, "Frame2", "XML tag:", false, 240, 1500, 7335, 795, 15},
+    {"Text5", K::TextBox, "Frame5", "XML", false, 240, 300, 6840, 345, 16},
+    {"Frame7", K::Frame, nullptr, "Save Option", false, 120, 7875, 7800, 1815, 17},
+    {"Option1", K::OptionButton, "Frame7", "Save results to this folder:", true, 240, 300, 3615, 255, 19},
+    {"Frame6", K::Frame, "Frame7", "", false, 480, 510, 6840, 795, 20},
+    {"Text1", K::TextBox, "Frame6", "", false, 240, 300, 5670, 345, 21},
+    {"PushButton1", K::PushButton, "Frame6", "...", false, 6000, 300, 600, 345, 22},
+    {"Option2", K::OptionButton, "Frame7", "Save results in folder of original file", false, 240, 1410, 3615,
+     255, 18},
+    {"PushButton7", K::PushButton, nullptr, "Start Converting", false, 120, 9820, 7800, 405, 7},
+    {"ProgressBar1", K::ProgressBar, nullptr, "Progress Bar", false, 120, 10340, 7800, 405, 10},
+};
+
+QWidget* createControl(const ControlSpec& spec, QWidget* parent)
+{
+    const QString caption = QString::fromUtf8(spec.caption);
+    switch (spec.kind) {
+    case K::List:
+        return new FileListView(parent);
+    case K::PushButton: {
+        auto* button = new QPushButton(caption, parent);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(11.25);
+        font.setBold(true);
+        button->setFont(font);
+        return button;
+    }
+    case K::Frame:
+        return new QGroupBox(caption, parent);
+    case K::CheckBox: {
+        auto* box = new QCheckBox(caption, parent);
+        box->setChecked(spec.on);
+        return box;
+    }
+    case K::TextBox:
+        return new QLineEdit(caption, parent);
+    case K::OptionButton: {
+        auto* option = new QRadioButton(caption, parent);
+        option->setChecked(spec.on);
+        return option;
+    }
+    case K::ProgressBar: {
+        auto* bar = new TextProgressBar(parent);
+        bar->setBarText(caption);
+        bar->setValue(0);
+        return bar;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const ControlSpec> form1Controls()
+{
+    return kControls;
+}
+
+int twipsToPixels(int twips, double dotsPerInch)
+{
+    return static_cast<int>(std::lround(twips * dotsPerInch / 1440.0));
+}
+
+void createForm1Controls(QWidget& window)
+{
+    const double dpiX = window.logicalDpiX();
+    const double dpiY = window.logicalDpiY();
+    std::map<std::string, QWidget*> created;
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const ControlSpec& spec : kControls) {
+        QWidget* parent = spec.container ? created.at(spec.container) : &window;
+        QWidget* control = createControl(spec, parent);
+        control->setObjectName(QString::fromUtf8(spec.name));
+        control->setGeometry(twipsToPixels(spec.left, dpiX), twipsToPixels(spec.top, dpiY),
+                             twipsToPixels(spec.width, dpiX), twipsToPixels(spec.height, dpiY));
+        created[spec.name] = control;
+        // Frames and the progress bar never take the focus; chaining them would drag their
+        // children along in Qt's focus chain.
+        if (control->focusPolicy() & Qt::TabFocus)
+            tabOrder.emplace_back(spec.tabIndex, control);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+}
+
+} // namespace delimora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+
+class QWidget;
+
+namespace delimora {
+
+enum class ControlKind { List, PushButton, Frame, CheckBox, TextBox, OptionButton, ProgressBar };
+
+// One control of the main window: where it sits (twips, relative to its container), what it
+// shows first and its place in the tab order.
+struct ControlSpec {
+    const char* name;
+    ControlKind kind;
+    const char* container; // nullptr: the window itself
+    const char* caption;   // caption, or the initial text of a text box
+    bool on;               // check box checked, option button selected
+    int left;
+    int top;
+    int width;
+    int height;
+    int tabIndex;
+};
+
+std::span<const ControlSpec> form1Controls();
+
+// The window's client area in twips.
+inline constexpr int kForm1WidthTwips = 8040;
+inline constexpr int kForm1HeightTwips = 10860;
+
+// Twips to pixels at the screen's logical resolution: 15 twips are one pixel at 96 dots per inch.
+int twipsToPixels(int twips, double dotsPerInch);
+
+// Creates every control of the table on `window`, each named after its entry, in tab order.
+void createForm1Controls(QWidget& window);
+
+} // namespace delimora

@@ -1,0 +1,10 @@
+#include "mainwindow/listfilling.h"
+
+namespace delimora {
+
+ListFillingHandlers connectListFilling(const ListFillingServices& /*services*/)
+{
+    return {};
+}
+
+} // namespace delimora

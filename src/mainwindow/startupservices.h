@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace delimora {
+
+class Dialogs;
+class FileSystem;
+class Shell;
+
+// A uniform fraction in [0, 1).
+using RandomFraction = std::function<double()>;
+
+// A random source seeded from the clock, as a program start uses it.
+RandomFraction clockSeededRandom();
+
+// The application title for a product name: the name cut before its last space, again while it
+// is longer than 40 characters. A name without a space is its own title.
+std::string applicationTitleFor(std::string_view productName);
+
+// Makes the product's title the caption of every message box and input box that names none.
+void SetApplicationTitle(Dialogs& dialogs);
+
+// True when the entry at `path` can be examined; false on any error, never a failure.
+bool FileExists(const FileSystem& fileSystem, const std::string& path);
+
+// The desktop folder followed by the separator. Fails with error 5 when it is unknown.
+std::string DesktopFolderPath(const FileSystem& fileSystem);
+
+// Opens the home page on one start in a hundred (when the draw gives 7 of 1 to 100).
+void OpenHomePageOccasionally(Shell& shell, const RandomFraction& random);
+
+// A file that lies beside the program: besideProgram(fs, "x/o.cjs").
+std::string besideProgram(const FileSystem& fileSystem, std::string_view relativePath);
+
+} // namespace delimora

@@ -1,0 +1,156 @@
+#include "platform/qt/qtdialogs.h"
+
+#include "platform/constants.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace delimora {
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string encodePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString decodePath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace
+
+QString displayText(const std::string& text)
+{
+    QString shown = fromUtf8(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QStringList nameFiltersFromPipes(const std::string& filter)
+{
+    const QStringList parts = fromUtf8(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the last parentheses of the entry.
+        if (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters << description;
+        else
+            filters << description + QLatin1String(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+std::string joinPickedFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return {};
+    if (paths.size() == 1)
+        return encodePath(paths.front());
+
+    // Names typed into the dialog may come from other folders: share the longest common folder.
+    QString folder = QFileInfo(paths.front()).absolutePath();
+    const auto inside = [](const QString& path, const QString& dir) {
+        return dir == QLatin1String("/") || path.startsWith(dir + QLatin1Char('/'));
+    };
+    for (const QString& path : paths) {
+        while (!inside(path, folder))
+            folder = QFileInfo(folder).absolutePath();
+    }
+    std::string joined = encodePath(folder);
+    const qsizetype nameStart = folder == QLatin1String("/") ? 1 : folder.size() + 1;
+    for (const QString& path : paths) {
+        joined += '\0';
+        joined += encodePath(path.mid(nameStart));
+    }
+    return joined;
+}
+
+MessageAnswer QtDialogs::message(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                                 const std::string& caption)
+{
+    QMessageBox box(m_owner);
+    box.setWindowTitle(fromUtf8(caption.empty() ? m_title : caption));
+    box.setTextFormat(Qt::PlainText); // a file name is never markup
+    box.setText(displayText(text));
+    box.setIcon(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if (buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (buttons == MessageButtons::Ok)
+        return MessageAnswer::Ok;
+    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+std::string QtDialogs::inputBox(const std::string& prompt, const std::string& offeredText)
+{
+    QInputDialog dialog(m_owner);
+    dialog.setWindowTitle(fromUtf8(m_title));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(displayText(prompt));
+    dialog.setTextValue(fromUtf8(offeredText));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue().toStdString();
+}
+
+std::string QtDialogs::openFiles(const std::string& title, const std::string& filter)
+{
+    QFileDialog dialog(m_owner, fromUtf8(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFiltersFromPipes(filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return joinPickedFiles(dialog.selectedFiles());
+}
+
+std::string QtDialogs::browseForFolder(const std::string& title, const std::string& startFolder)
+{
+    QFileDialog dialog(m_owner, fromUtf8(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+
+    // Open in the start folder's parent with the start folder selected, so that OK confirms it.
+    const QFileInfo start(decodePath(startFolder));
+    if (!startFolder.empty() && start.isDir()) {
+        const QString folder = QDir::cleanPath(start.absoluteFilePath());
+        if (QDir(folder).isRoot()) {
+            dialog.setDirectory(folder);
+        } else {
+            const QFileInfo cleaned(folder);
+            dialog.setDirectory(cleaned.absolutePath());
+            dialog.selectFile(cleaned.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty())
+        return {};
+    // cleanPath drops a trailing separator but keeps the root "/".
+    return encodePath(QDir::cleanPath(chosen.front()));
+}
+
+} // namespace delimora

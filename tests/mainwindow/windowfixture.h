@@ -1,0 +1,160 @@
+#pragma once
+
+// A real window on the offscreen platform, with its settings in a temporary folder, the real file
+// system with the program and desktop folders of the test's choice, and fake dialogs and shell.
+
+#include "mainwindow/form1.h"
+#include "platform/filesystem.h"
+#include "platform/qt/filelistview.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/qt/qtsettingsstore.h"
+
+#include "fakes/fakeplatform.h"
+#include "interimfilesystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace delimora::test {
+
+// The real file system, but for where the program and the desktop are.
+class PlacedFileSystem final : public FileSystem {
+public:
+    explicit PlacedFileSystem(FileSystem& real)
+        : m_real(real)
+    {
+    }
+
+    std::string programFolderPath;
+    std::string desktopFolderPath;
+
+    int attributes(const std::string& path) const override { return m_real.attributes(path); }
+    bool statSucceeds(const std::string& path) const override { return m_real.statSucceeds(path); }
+    bool isRootFolder(const std::string& path) const override { return m_real.isRootFolder(path); }
+    std::vector<std::string> subFolderNames(const std::string& folder) const override
+    {
+        return m_real.subFolderNames(folder);
+    }
+    std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override
+    {
+        return m_real.findFiles(folder, pattern);
+    }
+    bool fileExistsOnDisk(const std::string& path) const override { return m_real.fileExistsOnDisk(path); }
+    std::optional<FileIdentity> identity(const std::string& path) const override
+    {
+        return m_real.identity(path);
+    }
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override
+    {
+        return m_real.openForReading(path);
+    }
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    {
+        return m_real.createReplacing(path);
+    }
+    std::string programFolder() const override { return programFolderPath; }
+    std::string desktopFolder() const override { return desktopFolderPath; }
+
+private:
+    FileSystem& m_real;
+};
+
+inline std::string bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+inline bool copyFile(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// One program folder, one desktop, one settings store; windows made from them share all three,
+// so a second window is the next start of the program.
+class WindowFixture {
+public:
+    WindowFixture()
+        : fileSystem(realFileSystem)
+    {
+        QDir root(temporary.path());
+        root.mkpath(QStringLiteral("program"));
+        root.mkpath(QStringLiteral("Desktop"));
+        root.mkpath(QStringLiteral("config"));
+        fileSystem.programFolderPath = bytes(root.filePath(QStringLiteral("program")));
+        fileSystem.desktopFolderPath = bytes(root.filePath(QStringLiteral("Desktop")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           root.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           root.filePath(QStringLiteral("config")));
+        settings = std::make_unique<QtSettingsStore>();
+    }
+
+    QString path(const QString& relative) const { return QDir(temporary.path()).filePath(relative); }
+    QString programFile(const QString& name) const { return path(QStringLiteral("program/") + name); }
+    // Puts one of the drawn files that ship beside the program into the test's program folder.
+    bool installShippedFile(const QString& name) const
+    {
+        return copyFile(QStringLiteral(DELIMORA_PROGRAM_DIR "/") + name, programFile(name));
+    }
+
+    // What another reader of the settings file sees now.
+    std::optional<std::string> storedValue(const QString& key) const
+    {
+        QSettings reader(settings->fileName(), QSettings::IniFormat);
+        reader.beginGroup(QStringLiteral("Delimora"));
+        if (!reader.contains(key))
+            return std::nullopt;
+        return reader.value(key).toString().toStdString();
+    }
+
+    // The window as created, before its start-up sequence.
+    Form1& create()
+    {
+        window.reset();
+        window = std::make_unique<Form1>(Form1Platform{fileSystem, *settings, dialogs, shell, events,
+                                                       [this] { return randomFraction; },
+                                                       [this] { ++programEnds; }});
+        return *window;
+    }
+
+    // A start of the program: the window is created, loaded and shown.
+    Form1& start()
+    {
+        create();
+        if (beforeLoad)
+            beforeLoad(*window);
+        window->Form_Load();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return *window;
+    }
+
+    template <typename Control> Control* control(const char* name) const
+    {
+        return window->findChild<Control*>(QLatin1String(name));
+    }
+
+    QTemporaryDir temporary;
+    TestFileSystem realFileSystem;
+    PlacedFileSystem fileSystem;
+    std::unique_ptr<QtSettingsStore> settings;
+    fake::FakeDialogs dialogs;
+    fake::FakeShell shell;
+    QtEventPump events;
+    double randomFraction = 0.5; // no home page
+    int programEnds = 0;
+    std::function<void(Form1&)> beforeLoad;
+    std::unique_ptr<Form1> window;
+};
+
+} // namespace delimora::test
