@@ -74,6 +74,9 @@ Form1::Form1(Form1Platform platform, QWidget* parent)
                              m_failures, *m_pointer, m_platform.random});
     m_listEditor = std::make_unique<FileListEditor>(*m_list, *m_list, *m_pointer, m_failures,
                                                     besideProgram(m_platform.fileSystem, "drag.ico"));
+    m_conversion = std::make_unique<ConversionRun>(ConversionPlatform{m_platform.fileSystem, m_platform.dialogs,
+                                                                      m_failures, m_platform.events, *m_list, *this,
+                                                                      *m_progress, *m_pointer});
     connectHandlers();
     connectListFilling();
     watchPointerAreas();
@@ -145,6 +148,9 @@ void Form1::connectHandlers()
             [this] { m_handlers->PushButton1_Click(); });
     connect(findChild<QPushButton*>(QStringLiteral("PushButton4")), &QPushButton::clicked, this,
             [this] { m_listEditor->PushButton4_Click(); });
+    // A press while a run goes on arrives through the run's own yields; the run ignores it.
+    connect(findChild<QPushButton*>(QStringLiteral("PushButton7")), &QPushButton::clicked, this,
+            [this] { m_conversion->PushButton7_Click(); });
 
     auto& list = m_list->handlers();
     list.itemClick = [this] { m_listEditor->ListView1_ItemClick(); };

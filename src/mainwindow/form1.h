@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/conversionrun.h"
 #include "filelist/listediting.h"
 #include "mainwindow/form1handlers.h"
 #include "mainwindow/form1view.h"
@@ -61,6 +62,7 @@ public:
     const FileListEditor& listEditor() const { return *m_listEditor; }
     FailureReporter& failures() { return m_failures; }
     Form1Handlers& handlers() { return *m_handlers; }
+    const ConversionRun& conversion() const { return *m_conversion; }
     // The cursor the window shows now; none for each control's own.
     std::optional<QCursor> windowCursor() const { return m_pointer->windowCursor(); }
 
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<QtProgressControl> m_progress;
     std::unique_ptr<Form1Handlers> m_handlers;
     std::unique_ptr<FileListEditor> m_listEditor;
+    std::unique_ptr<ConversionRun> m_conversion;
     ListFillingHandlers m_listFilling;
     std::map<QObject*, PointerArea> m_pointerAreas;
     bool m_shownBefore = false;
