@@ -1,0 +1,392 @@
+// The Qt implementations of the platform: settings, dialogs, event pump, pointer files, shell.
+
+#include "platform/failure.h"
+#include "platform/qt/pointerimage.h"
+#include "platform/qt/qtdialogs.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/qt/qtsettingsstore.h"
+#include "platform/qt/qtshell.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace delimora;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+// Acts on the next modal dialog of type Dialog as soon as it shows.
+template <typename Dialog> void whenShown(std::function<void(Dialog&)> act)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            act(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+std::string bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QByteArray shippedFile(const char* name)
+{
+    QFile file(QStringLiteral(DELIMORA_PROGRAM_DIR "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class QtPlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsLiveInTheUserStoreAndAreSyncedAtOnce();
+    void settingsKeepBytesThatAreNotText();
+    void settingsWriteThatFailsIsAFailure();
+
+    void messageBoxHasCaptionIconAndPlainText();
+    void questionReturnsTheButtonPressed();
+    void inputBoxOffersTextAndCancelGivesNothing();
+    void openFilesJoinsThePickedNames();
+    void folderPickerOpensWithTheStartFolderSelected_data();
+    void folderPickerOpensWithTheStartFolderSelected();
+    void folderPickerCancelGivesNothing();
+    void joinedFileNames_data();
+    void joinedFileNames();
+    void filtersAndLineBreaks();
+
+    void eventPumpProcessesAtMostOncePerInterval();
+    void shellRefusesAnAddressItCannotRead();
+
+    void pointerFilesLoadWithTheirHotSpots();
+    void pointerFileWithAPngPicture();
+    void brokenPointerFilesAreRefused_data();
+    void brokenPointerFilesAreRefused();
+};
+
+void QtPlatformTest::settingsLiveInTheUserStoreAndAreSyncedAtOnce()
+{
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    QtSettingsStore store;
+    QCOMPARE(store.fileName(), QDir(config.path()).filePath(QStringLiteral("Quillfen/Quillfen.conf")));
+    QCOMPARE(store.value("Output Folder"), std::nullopt);
+    QCOMPARE(store.value("Extension", "txt"), std::string("txt"));
+
+    store.setValue("Output Folder", "/data/out/");
+    store.setValue("Option1", "True");
+    // Another reader sees the values at once, in the program's section.
+    QSettings reader(store.fileName(), QSettings::IniFormat);
+    QCOMPARE(reader.value(QStringLiteral("Delimora/Output Folder")).toString(), QStringLiteral("/data/out/"));
+    QCOMPARE(reader.value(QStringLiteral("Delimora/Option1")).toString(), QStringLiteral("True"));
+    QCOMPARE(store.value("Output Folder"), std::optional<std::string>("/data/out/"));
+    QCOMPARE(QtSettingsStore().value("Option1"), std::optional<std::string>("True"));
+}
+
+void QtPlatformTest::settingsKeepBytesThatAreNotText()
+{
+    QTemporaryDir config;
+    const QString file = QDir(config.path()).filePath(QStringLiteral("s.conf"));
+    const std::string latin1 = "/data/caf\xe9/";
+    const std::string text = "/data/caf\xc3\xa9, \"quoted\" ;/";
+    QtSettingsStore(file).setValue("LastFolder", latin1);
+    QtSettingsStore(file).setValue("Output Folder", text);
+    QtSettingsStore reread(file);
+    QCOMPARE(reread.value("LastFolder"), std::optional(latin1));
+    QCOMPARE(reread.value("Output Folder"), std::optional(text));
+}
+
+void QtPlatformTest::settingsWriteThatFailsIsAFailure()
+{
+    QTemporaryDir config;
+    QFile blocker(QDir(config.path()).filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QtSettingsStore store(blocker.fileName() + QStringLiteral("/s.conf"));
+    try {
+        store.setValue("Option1", "True");
+        QFAIL("the write was taken as done");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.number(), error::kPathFileAccessError);
+    }
+}
+
+void QtPlatformTest::messageBoxHasCaptionIconAndPlainText()
+{
+    QtDialogs dialogs;
+    dialogs.setApplicationTitle("Delimora");
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::StandardButtons buttons;
+    const auto record = [&](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        format = box.textFormat();
+        buttons = box.standardButtons();
+        box.button(QMessageBox::Ok)->click();
+    };
+    whenShown<QMessageBox>(record);
+    QCOMPARE(dialogs.message("<b>a.txt</b>\r\rwas not added", MessageButtons::Ok, MessageIcon::None, {}),
+             MessageAnswer::Ok);
+    QCOMPARE(title, QStringLiteral("Delimora"));
+    QCOMPARE(text, QStringLiteral("<b>a.txt</b>\n\nwas not added"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    whenShown<QMessageBox>(record);
+    dialogs.message("Type mismatch\r\nin here", MessageButtons::Ok, MessageIcon::Warning,
+                    "Application Error");
+    QCOMPARE(title, QStringLiteral("Application Error"));
+    QCOMPARE(icon, QMessageBox::Warning);
+}
+
+void QtPlatformTest::questionReturnsTheButtonPressed()
+{
+    QtDialogs dialogs;
+    whenShown<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
+    QCOMPARE(dialogs.message("Open?", MessageButtons::YesNo, MessageIcon::None, {}), MessageAnswer::No);
+    whenShown<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    QCOMPARE(dialogs.message("Open?", MessageButtons::YesNo, MessageIcon::None, {}), MessageAnswer::Yes);
+}
+
+void QtPlatformTest::inputBoxOffersTextAndCancelGivesNothing()
+{
+    QtDialogs dialogs;
+    dialogs.setApplicationTitle("Delimora");
+    QString title, offered;
+    whenShown<QInputDialog>([&](QInputDialog& box) {
+        title = box.windowTitle();
+        offered = box.textValue();
+        box.setTextValue(QStringLiteral("csv"));
+        box.accept();
+    });
+    QCOMPARE(dialogs.inputBox("Extension?", "txt"), std::string("csv"));
+    QCOMPARE(title, QStringLiteral("Delimora"));
+    QCOMPARE(offered, QStringLiteral("txt"));
+
+    whenShown<QInputDialog>([](QInputDialog& box) { box.reject(); });
+    QCOMPARE(dialogs.inputBox("Extension?", "txt"), std::string());
+}
+
+void QtPlatformTest::openFilesJoinsThePickedNames()
+{
+    QTemporaryDir folder;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile file(QDir(folder.path()).filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QtDialogs dialogs;
+    QString title;
+    QStringList filters;
+    const auto pick = [&](const QString& names) {
+        return [&, names](QFileDialog& dialog) {
+            title = dialog.windowTitle();
+            filters = dialog.nameFilters();
+            dialog.setDirectory(folder.path());
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(names);
+            static_cast<QDialog&>(dialog).accept();  // as the Open button does
+        };
+    };
+    whenShown<QFileDialog>(pick(QStringLiteral("\"a.txt\" \"b.txt\"")));
+    const std::string both = dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|");
+    QCOMPARE(both, bytes(folder.path()) + std::string("\0a.txt\0b.txt", 12));
+    QCOMPARE(title, QStringLiteral("Add File(s)"));
+    QCOMPARE(filters, QStringList{QStringLiteral("All Text Files (*.txt)")});
+
+    whenShown<QFileDialog>(pick(QStringLiteral("b.txt")));
+    QCOMPARE(dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|"),
+             bytes(QDir(folder.path()).filePath(QStringLiteral("b.txt"))));
+
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    QCOMPARE(dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|"), std::string());
+}
+
+void QtPlatformTest::folderPickerOpensWithTheStartFolderSelected_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a folder comes back without a separator") << "in/deeper"
+                                                             << "in/deeper";
+    QTest::newRow("a start with a trailing separator") << "in/deeper/"
+                                                       << "in/deeper";
+    QTest::newRow("the root keeps its separator") << "/"
+                                                  << "/";
+}
+
+void QtPlatformTest::folderPickerOpensWithTheStartFolderSelected()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, chosen);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("in/deeper")));
+    const auto place = [&](const QString& relative) {
+        return relative.startsWith(QLatin1Char('/')) ? relative : root.path() + QLatin1Char('/') + relative;
+    };
+
+    QtDialogs dialogs;
+    QString title;
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        static_cast<QDialog&>(dialog).accept();  // OK at once confirms the folder selected at opening
+    });
+    QCOMPARE(dialogs.browseForFolder("Please select folder:", bytes(place(start))), bytes(place(chosen)));
+    QCOMPARE(title, QStringLiteral("Please select folder:"));
+}
+
+void QtPlatformTest::folderPickerCancelGivesNothing()
+{
+    QtDialogs dialogs;
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    QCOMPARE(dialogs.browseForFolder("Please select folder:", "/no/such/folder/anywhere"), std::string());
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    QCOMPARE(dialogs.browseForFolder("Please select folder:", ""), std::string());
+}
+
+void QtPlatformTest::joinedFileNames_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<std::string>("joined");
+    QTest::newRow("one file is its whole path") << QStringList{"/in/a.txt"} << std::string("/in/a.txt");
+    QTest::newRow("several share their folder")
+        << QStringList{"/in/a.txt", "/in/b.txt"} << std::string("/in\0a.txt\0b.txt", 15);
+    QTest::newRow("the root keeps its separator")
+        << QStringList{"/a.txt", "/b.txt"} << std::string("/\0a.txt\0b.txt", 13);
+    QTest::newRow("typed names from other folders")
+        << QStringList{"/x/a/1.txt", "/x/b/2.txt"} << std::string("/x\0a/1.txt\0b/2.txt", 18);
+    QTest::newRow("nothing picked") << QStringList{} << std::string();
+}
+
+void QtPlatformTest::joinedFileNames()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(std::string, joined);
+    QCOMPARE(joinPickedFiles(paths), joined);
+}
+
+void QtPlatformTest::filtersAndLineBreaks()
+{
+    QCOMPARE(nameFiltersFromPipes("All Text Files (*.txt)|*.txt|"), QStringList{"All Text Files (*.txt)"});
+    QCOMPARE(nameFiltersFromPipes("Data|*.csv;*.tsv|All|*.*"),
+             (QStringList{"Data (*.csv *.tsv)", "All (*.*)"}));
+    QCOMPARE(displayText("a\r\nb\r\rc\nd"), QStringLiteral("a\nb\n\nc\nd"));
+}
+
+void QtPlatformTest::eventPumpProcessesAtMostOncePerInterval()
+{
+    QtEventPump pump(60000);
+    int calls = 0;
+    QMetaObject::invokeMethod(
+        qApp, [&] { ++calls; }, Qt::QueuedConnection);
+    QVERIFY(pump.yield());
+    QCOMPARE(calls, 1);
+    QMetaObject::invokeMethod(
+        qApp, [&] { ++calls; }, Qt::QueuedConnection);
+    QVERIFY(!pump.yield());  // within the interval: returns at once
+    QCOMPARE(calls, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 2);
+}
+
+void QtPlatformTest::shellRefusesAnAddressItCannotRead()
+{
+    QtShell shell;
+    try {
+        shell.openUrl("http://[not an address");
+        QFAIL("an unreadable address was taken");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.path(), std::string("http://[not an address"));
+    }
+}
+
+void QtPlatformTest::pointerFilesLoadWithTheirHotSpots()
+{
+    const auto hand = readPointerImage(shippedFile("HAND-M.CUR"));
+    QVERIFY(hand);
+    QCOMPARE(hand->image.size(), QSize(32, 32));
+    QCOMPARE(hand->hotSpot, QPoint(6, 0));
+    QCOMPARE(qAlpha(hand->image.pixel(6, 0)), 255);  // the fingertip is drawn
+    QCOMPARE(qAlpha(hand->image.pixel(0, 0)), 0);    // the corner is clear
+    QCOMPARE(qAlpha(hand->image.pixel(31, 31)), 0);
+
+    const auto drag = readPointerImage(shippedFile("drag.ico"));
+    QVERIFY(drag);
+    QCOMPARE(drag->hotSpot, QPoint(16, 16));  // an icon aims with its centre
+    QCOMPARE(qAlpha(drag->image.pixel(16, 16)), 255);
+
+    const auto cursor = loadPointerFile(DELIMORA_PROGRAM_DIR "/HAND-M.CUR");
+    QVERIFY(cursor);
+    QCOMPARE(cursor->hotSpot(), QPoint(6, 0));
+    QVERIFY(!loadPointerFile(DELIMORA_PROGRAM_DIR "/no-such.cur"));
+}
+
+void QtPlatformTest::pointerFileWithAPngPicture()
+{
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(qRgba(10, 20, 30, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+
+    QByteArray file;
+    const auto u16 = [&](int value) { file.append(char(value & 0xff)).append(char((value >> 8) & 0xff)); };
+    const auto u32 = [&](qsizetype value) {
+        u16(int(value & 0xffff));
+        u16(int(value >> 16));
+    };
+    u16(0), u16(2), u16(1);  // a cursor with one picture
+    file.append(char(48)).append(char(48)).append(char(0)).append(char(0));
+    u16(20), u16(5), u32(png.size()), u32(22);  // hot spot 20, 5
+    file.append(png);
+
+    const auto image = readPointerImage(file);
+    QVERIFY(image);
+    QCOMPARE(image->image.size(), QSize(48, 48));
+    QCOMPARE(image->hotSpot, QPoint(20, 5));
+    QCOMPARE(QColor(image->image.pixel(3, 3)), QColor(10, 20, 30));
+}
+
+void QtPlatformTest::brokenPointerFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray hand = shippedFile("HAND-M.CUR");
+    QTest::newRow("not a pointer file") << QByteArray("not a cursor at all");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut short") << hand.left(hand.size() / 2);
+    QTest::newRow("directory only") << hand.left(22);
+    QByteArray wrongType = hand;
+    wrongType[2] = 3;
+    QTest::newRow("unknown kind") << wrongType;
+}
+
+void QtPlatformTest::brokenPointerFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!readPointerImage(bytes));
+}
+
+QTEST_MAIN(QtPlatformTest)
+#include "tst_qtplatform.moc"
