@@ -49,6 +49,22 @@ std::string TempFolder::makeFolder(const std::string& name) const
     return path.string();
 }
 
+std::string TempFolder::makeLink(const std::string& name, const std::string& target) const
+{
+    const std::filesystem::path path = std::filesystem::path(m_path) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::create_symlink(target, path);
+    return path.string();
+}
+
+void TempFolder::makeReadOnly(const std::string& name) const
+{
+    std::filesystem::permissions(std::filesystem::path(m_path) / name,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+
 std::vector<std::string> TempFolder::names(const std::string& subFolder) const
 {
     std::vector<std::string> result;

@@ -22,6 +22,10 @@ public:
     // Writes `content` to `name` (relative to the folder), creating sub-folders as needed.
     std::string write(const std::string& name, const std::string& content) const;
     std::string makeFolder(const std::string& name) const;
+    // A symbolic link `name` to `target` (taken as given, so it may be relative to the link).
+    std::string makeLink(const std::string& name, const std::string& target) const;
+    // Takes the owner's write permission away from `name`.
+    void makeReadOnly(const std::string& name) const;
     // The names in the folder (or in `subFolder` of it), sorted; hidden ones included.
     std::vector<std::string> names(const std::string& subFolder = {}) const;
 

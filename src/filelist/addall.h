@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace delimora {
+
+class GuardedProcedure;
+struct ListServices;
+struct ScanServices;
+
+inline constexpr std::string_view kExtensionKey = "Extension";
+inline constexpr std::string_view kExtensionDefault = "txt";
+inline constexpr std::string_view kLastFolderKey = "LastFolder";
+inline constexpr std::string_view kExtensionPrompt =
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)";
+inline constexpr std::string_view kFolderPrompt = "Please select folder:";
+
+// "Add All File(s) In Folder": asks for an extension and a folder (both remembered), then
+// appends every file of that extension in the folder and all its sub-folders.
+void PushButton9_Click(const ListServices& services);
+
+// Gathers the tree below `folder` and hands `add` the path of every file whose name matches
+// `pattern`, folder by folder, breadth first. Left out: names beginning with "~", files gone
+// meanwhile, and writable dot-files (attribute value exactly hidden + archive). Failures are
+// reported through `guard` under the step numbers of "Add All" (116 to 136).
+//   AddFilesOfFolderTree(scan, guard, "/data", "*.csv", [&](const std::string& path) { ... });
+void AddFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard, const std::string& folder,
+                          const std::string& pattern, const std::function<void(const std::string&)>& add);
+
+}  // namespace delimora

@@ -1,0 +1,208 @@
+#include "filelist/addfolder.h"
+
+#include "convert/pathtext.h"
+#include "platform/constants.h"
+#include "platform/eventpump.h"
+#include "platform/failure.h"
+#include "platform/filesystem.h"
+#include "platform/guarded.h"
+#include "platform/nametext.h"
+
+#include <algorithm>
+
+namespace delimora {
+
+namespace {
+
+constexpr ProcedureLocation kScanLocation{kScanPrefix, "AddFolder", "GetSubDirectories2016"};
+
+// Folder + hidden + system: a dot-folder, or a link named like one. Only these exact values are
+// passed over; a drive root always passes.
+constexpr int kHiddenSystemFolder = attribute::kFolder | attribute::kHidden | attribute::kSystem;
+constexpr int kHiddenSystemLink = kHiddenSystemFolder | attribute::kLink;
+
+// The folders one scan has taken, so that a second way to one of them (a link loop, two links
+// to one folder) does not list its files again.
+using TakenFolders = std::set<FileIdentity>;
+
+std::string withoutTrailingSeparators(std::string path)
+{
+    // A trailing separator would make the system follow a link where its own attributes count.
+    while (path.size() > 1 && path.back() == kPathSeparator)
+        path.pop_back();
+    return path;
+}
+
+// Throws Failure when the folder cannot be examined.
+bool passesScanTest(const FileSystem& fileSystem, const std::string& folder)
+{
+    if (fileSystem.isRootFolder(folder))
+        return true;
+    const int value = fileSystem.attributes(withoutTrailingSeparators(folder));
+    return value != kHiddenSystemFolder && value != kHiddenSystemLink;
+}
+
+// True unless `folder` is one this scan already takes by another way. Only folders that the
+// scan will enter claim their identity: a skipped dot-folder must not hide a link to it that
+// has a plain name.
+bool claimFolder(const FileSystem& fileSystem, const std::string& folder, TakenFolders& taken)
+{
+    try {
+        if (!passesScanTest(fileSystem, folder))
+            return true;
+        const std::optional<FileIdentity> identity = fileSystem.identity(folder);
+        return !identity || taken.insert(*identity).second;
+    } catch (const Failure&) {
+        return true;  // the scan's own tests will meet the same trouble and deal with it
+    }
+}
+
+bool isListingFailure(const Failure& failure)
+{
+    return failure.number() == error::kPermissionDenied || failure.number() == error::kPathNotFound;
+}
+
+void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, TakenFolders& taken)
+{
+    const FileSystem& fileSystem = services.fileSystem;
+    GuardedProcedure guard(services.reporter, kScanLocation);
+    FolderList newList;  // lines 100 to 104
+
+    std::size_t index = 0;  // line 106
+    while (index < folders.size()) {
+        const std::string entry = folders[index];
+        if (!FolderExists(fileSystem, entry) || entry.size() >= kMaxPathLength) {  // lines 108, 110
+            ++index;
+            continue;
+        }
+        bool passes = false;
+        guard.step(112, [&] { passes = passesScanTest(fileSystem, entry); });
+        services.events.yield();  // line 114
+        if (!passes) {            // line 116
+            ++index;
+            continue;
+        }
+
+        std::vector<std::string> names;
+        bool cannotBeListed = false;
+        guard.step(118, [&] {
+            try {
+                names = fileSystem.subFolderNames(entry);
+            } catch (const Failure& failure) {
+                if (!isListingFailure(failure))
+                    throw;
+                cannotBeListed = true;
+            }
+        });
+        if (cannotBeListed) {
+            // Lines 138 to 148: the first entry with this text goes, silently. It lies at or
+            // before `index`, so the next entry to visit is now at `index`.
+            folders.erase(std::find(folders.begin(), folders.end(), entry));
+            continue;
+        }
+        for (const std::string& name : names) {  // lines 118 to 136
+            services.events.yield();               // line 120
+            if (name.size() >= kMaxPathLength || HasUnsupportedCharacters(name) ||
+                name.find('?') != std::string::npos || name == "." || name == "..")  // lines 122 to 130
+                continue;
+            std::string folder = entry + name + kPathSeparator;  // line 132
+            if (claimFolder(fileSystem, folder, taken))
+                newList.push_back(std::move(folder));  // line 134
+        }
+        ++index;
+    }
+
+    if (recurse && !newList.empty())  // line 150
+        scanLevel(newList, true, services, taken);
+
+    for (const std::string& entry : newList) {  // line 152
+        if (!FolderExists(fileSystem, entry))     // line 154
+            continue;
+        services.events.yield();  // line 156
+        bool passes = false;
+        guard.step(158, [&] { passes = passesScanTest(fileSystem, entry); });
+        if (passes)
+            folders.push_back(entry);  // line 160
+    }
+}
+
+}  // namespace
+
+FileNameArray::FileNameArray() = default;
+
+FileNameArray::FileNameArray(std::vector<std::string> names) : m_elements(std::move(names)) {}
+
+const std::string& FileNameArray::operator[](int index) const
+{
+    static const std::string none;
+    if (m_elements.empty() && index == 0)
+        return none;
+    if (index < 1 || index > upperBound())
+        throw Failure(error::kSubscriptOutOfRange);
+    return m_elements[static_cast<std::size_t>(index - 1)];
+}
+
+bool HasUnsupportedCharacters(std::string_view name)
+{
+    std::size_t position = 0;
+    while (position < name.size()) {
+        const long codePoint = decodeUtf8(name, position);
+        if (codePoint < 32 || (codePoint >= 127 && codePoint <= 159) || codePoint == '?')
+            return true;
+    }
+    return false;
+}
+
+bool FileExistsOnDisk(const FileSystem& fileSystem, const std::string& path)
+{
+    try {
+        return fileSystem.fileExistsOnDisk(path);
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+bool IsBadFileName(const FileSystem& fileSystem, const std::string& path)
+{
+    try {
+        return !fileSystem.statSucceeds(path);
+    } catch (const Failure&) {
+        return true;
+    }
+}
+
+FileNameArray GetFilesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern)
+{
+    if (folder.empty() || folder.back() != kPathSeparator)
+        folder += kPathSeparator;
+    // Room for 100 names, growing by 50, cut to the count at the end.
+    std::vector<std::string> found;
+    try {
+        found = fileSystem.findFiles(folder, pattern);
+    } catch (const Failure& failure) {
+        // A folder that is not there simply holds no files; other trouble is the caller's.
+        if (failure.number() != error::kPathNotFound)
+            throw;
+    }
+    std::vector<std::string> names(100);
+    std::size_t count = 0;
+    for (std::string& name : found) {
+        if (!FileExistsOnDisk(fileSystem, folder + name))
+            continue;
+        if (count == names.size())
+            names.resize(names.size() + 50);
+        names[count++] = std::move(name);
+    }
+    names.resize(count);
+    return FileNameArray(std::move(names));
+}
+
+void GetSubDirectories2016(FolderList& folders, bool recurse, const ScanServices& services)
+{
+    TakenFolders taken;
+    for (const std::string& folder : folders)
+        claimFolder(services.fileSystem, folder, taken);
+    scanLevel(folders, recurse, services, taken);
+}
+
+}  // namespace delimora

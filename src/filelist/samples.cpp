@@ -1,0 +1,101 @@
+#include "filelist/samples.h"
+
+#include "convert/pathtext.h"
+#include "filelist/addfolder.h"
+#include "filelist/fileitems.h"
+#include "filelist/listservices.h"
+#include "platform/dialogs.h"
+#include "platform/eventpump.h"
+#include "platform/failure.h"
+#include "platform/filesystem.h"
+#include "platform/guarded.h"
+#include "platform/settingsstore.h"
+#include "platform/shell.h"
+
+namespace delimora {
+
+namespace {
+
+template <typename Shift>
+std::string shiftBytes(std::string_view text, std::string_view key, EventPump& events, Shift shift)
+{
+    if (key.empty() && !text.empty())
+        throw Failure(error::kInvalidProcedureCall);
+    std::string result;
+    result.reserve(text.size());
+    std::size_t keyPosition = 0;
+    for (const char character : text) {
+        events.yield();
+        const int c = static_cast<unsigned char>(character);
+        const int k = static_cast<unsigned char>(key[keyPosition]);
+        keyPosition = (keyPosition + 1) % key.size();
+        result += static_cast<char>(shift(c, k));
+    }
+    return result;
+}
+
+std::string samplesFolder(const FileSystem& fileSystem)
+{
+    return fileSystem.programFolder() + kPathSeparator + std::string(kSamplesFolderName);
+}
+
+}  // namespace
+
+std::string ScrambleText(std::string_view text, std::string_view key, EventPump& events)
+{
+    return shiftBytes(text, key, events, [](int c, int k) { return c + k > 255 ? c + k - 255 : c + k; });
+}
+
+std::string UnscrambleText(std::string_view text, std::string_view key, EventPump& events)
+{
+    return shiftBytes(text, key, events, [](int c, int k) { return c - k < 1 ? c - k + 255 : c - k; });
+}
+
+void SaveSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
+{
+    const std::string folder = samplesFolder(fileSystem);
+    const FileNameArray names = GetFilesInFolder(fileSystem, folder, "*.*");
+    std::string list;
+    for (int index = 1; index <= names.upperBound(); ++index) {
+        if (index > 1)
+            list += '|';
+        list += folder + kPathSeparator + names[index];
+    }
+    settings.setValue(std::string(kSnapshotKey), ScrambleText(list, kSampleListKey, events));
+}
+
+void CheckSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
+{
+    if (settings.value(std::string(kSnapshotKey), "").empty())
+        SaveSampleList(fileSystem, settings, events);
+}
+
+void AddSampleFiles(const ListServices& services)
+{
+    // A list never stored reads as the text of "no", which names no file.
+    const std::string stored = services.settings.value(std::string(kSnapshotKey), "False");
+    const std::string list = UnscrambleText(stored, kSampleListKey, services.events);
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find('|', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string path = list.substr(start, end - start);
+        // Samples deleted since the list was stored, and samples already listed, are skipped.
+        if (services.fileSystem.statSucceeds(path) && !ListHasItem(services.list, path))
+            AddFileItem(services.list, path);
+        start = end + 1;
+    }
+    const MessageAnswer answer =
+        services.dialogs.message(std::string(kOpenSamplesQuestion), MessageButtons::YesNo, MessageIcon::None, {});
+    if (answer == MessageAnswer::Yes)
+        services.shell.openFolder(samplesFolder(services.fileSystem) + kPathSeparator);
+}
+
+void PushButton5_Click(const ListServices& services)
+{
+    GuardedProcedure guard(services.reporter, formProcedure("PushButton5_Click"));
+    guard.step(100, [&] { AddSampleFiles(services); });
+}
+
+}  // namespace delimora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace delimora {
+
+class EventPump;
+class FileSystem;
+class SettingsStore;
+struct ListServices;
+
+inline constexpr std::string_view kSnapshotKey = "Snapshot";
+// Not a secret: the stored sample list is only kept from reading as plain paths.
+inline constexpr std::string_view kSampleListKey = "keepsake";
+inline constexpr std::string_view kSamplesFolderName = "Samples";
+inline constexpr std::string_view kOpenSamplesQuestion =
+    "Would you like this software to open the folder where these sample files are stored (so that you "
+    "can view them before working with them)?";
+
+// Shifts each byte of `text` up by the byte of `key` at the same place (the key repeats),
+// wrapping past 255 to 1. Yields to the window system at every byte.
+//   UnscrambleText(ScrambleText(text, key, events), key, events) == text  // bytes 1 to 255
+std::string ScrambleText(std::string_view text, std::string_view key, EventPump& events);
+// The reverse of ScrambleText; a byte 0 of the original comes back as 255.
+std::string UnscrambleText(std::string_view text, std::string_view key, EventPump& events);
+
+// Lists every file of the Samples folder beside the program and stores the list, scrambled,
+// under `Snapshot` (an empty folder stores the empty text). Throws Failure.
+void SaveSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
+
+// The start-up check: builds the sample list when `Snapshot` reads empty. Throws Failure.
+void CheckSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
+
+// Appends every stored sample file that still exists and is not listed yet, then offers to
+// open the Samples folder. Throws Failure.
+void AddSampleFiles(const ListServices& services);
+
+// "Load Sample/Example Files".
+void PushButton5_Click(const ListServices& services);
+
+}  // namespace delimora

@@ -1,0 +1,179 @@
+#include "platform/nametext.h"
+
+#include "platform/filesystem.h"
+
+#include <vector>
+
+namespace delimora {
+
+long decodeUtf8(std::string_view text, std::size_t& position)
+{
+    const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+    const unsigned char lead = byteAt(position);
+    if (lead < 0x80) {
+        ++position;
+        return lead;
+    }
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        ++position;
+        return -1;
+    }
+    if (position + length > text.size()) {
+        ++position;
+        return -1;
+    }
+    for (std::size_t offset = 1; offset < length; ++offset) {
+        const unsigned char continuation = byteAt(position + offset);
+        if ((continuation & 0xC0u) != 0x80u) {
+            ++position;
+            return -1;
+        }
+        codePoint = (codePoint << 6) | (continuation & 0x3Fu);
+    }
+    // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not valid UTF-8.
+    if (codePoint < smallest || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
+        ++position;
+        return -1;
+    }
+    position += length;
+    return static_cast<long>(codePoint);
+}
+
+char32_t upperCaseForComparison(char32_t c)
+{
+    if (c >= U'a' && c <= U'z')
+        return c - 0x20;
+    if (c < 0xE0)
+        return c;
+    if (c <= 0xFE)
+        return c == 0xF7 ? c : c - 0x20;  // Latin-1 but the division sign
+    if (c == 0xFF)
+        return 0x178;
+    // Latin Extended-A pairs its letters as upper/lower neighbours, the parity changing twice.
+    if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return (c & 1u) ? c - 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1u) ? c : c - 1;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
+        return c - 0x20;
+    if (c == 0x3C2)
+        return 0x3A3;  // final sigma
+    if (c == 0x3AC)
+        return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF)
+        return c - 0x25;
+    if (c == 0x3CC)
+        return 0x38C;
+    if (c == 0x3CD || c == 0x3CE)
+        return c - 0x3F;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
+}
+
+namespace {
+
+// A unit of comparison: a folded code point, or an invalid byte placed after every code point.
+long comparisonUnit(std::string_view text, std::size_t& position)
+{
+    const unsigned char byte = static_cast<unsigned char>(text[position]);
+    const long codePoint = decodeUtf8(text, position);
+    if (codePoint < 0)
+        return 0x110000L + byte;
+    return static_cast<long>(upperCaseForComparison(static_cast<char32_t>(codePoint)));
+}
+
+// Folded units of a name, for matching.
+std::vector<long> comparisonUnits(std::string_view text)
+{
+    std::vector<long> units;
+    units.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size())
+        units.push_back(comparisonUnit(text, position));
+    return units;
+}
+
+// `*` any run, `?` exactly one unit; the classic backtracking over the last star, which is
+// linear for the patterns people type.
+bool matchUnits(const std::vector<long>& name, const std::vector<long>& pattern)
+{
+    constexpr long star = '*';
+    constexpr long question = '?';
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == star) {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && (pattern[p] == question || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == star)
+        ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+int compareNamesCaseInsensitive(std::string_view left, std::string_view right)
+{
+    std::size_t l = 0;
+    std::size_t r = 0;
+    while (l < left.size() && r < right.size()) {
+        const long leftUnit = comparisonUnit(left, l);
+        const long rightUnit = comparisonUnit(right, r);
+        if (leftUnit != rightUnit)
+            return leftUnit < rightUnit ? -1 : 1;
+    }
+    if (l < left.size())
+        return 1;
+    if (r < right.size())
+        return -1;
+    return left.compare(right) < 0 ? -1 : (left == right ? 0 : 1);
+}
+
+bool matchesWildcard(std::string_view name, std::string_view pattern)
+{
+    const std::vector<long> nameUnits = comparisonUnits(name);
+    const std::vector<long> patternUnits = comparisonUnits(pattern);
+    if (matchUnits(nameUnits, patternUnits))
+        return true;
+    // A pattern that ends in "." and stars also takes a name without that dot: "*.*" lists
+    // every file, "data.*" also finds "data".
+    std::size_t end = patternUnits.size();
+    while (end > 0 && patternUnits[end - 1] == '*')
+        --end;
+    if (end == patternUnits.size() || end == 0 || patternUnits[end - 1] != '.')
+        return false;
+    const std::vector<long> stem(patternUnits.begin(), patternUnits.begin() + static_cast<long>(end - 1));
+    return matchUnits(nameUnits, stem);
+}
+
+}  // namespace delimora

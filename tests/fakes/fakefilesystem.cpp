@@ -1,0 +1,69 @@
+#include "fakes/fakefilesystem.h"
+
+#include "platform/constants.h"
+#include "platform/failure.h"
+
+namespace delimora::fake {
+
+namespace {
+
+std::string key(std::string path)
+{
+    while (path.size() > 1 && path.back() == kPathSeparator)
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string DecoratedFileSystem::mapped(const std::string& path) const
+{
+    if (m_root.empty() || path.empty())
+        return path;
+    return m_root + path;
+}
+
+void DecoratedFileSystem::failListing(const std::string& folder) const
+{
+    const auto failure = listingFailures.find(key(folder));
+    if (failure != listingFailures.end())
+        throw Failure(failure->second, folder);
+}
+
+int DecoratedFileSystem::attributes(const std::string& path) const
+{
+    const auto value = attributeValues.find(key(path));
+    if (value != attributeValues.end())
+        return value->second;
+    return m_real.attributes(mapped(path));
+}
+
+bool DecoratedFileSystem::isRootFolder(const std::string& path) const
+{
+    if (m_root.empty())
+        return m_real.isRootFolder(path);
+    return !path.empty() && path.find_first_not_of(kPathSeparator) == std::string::npos;
+}
+
+std::vector<std::string> DecoratedFileSystem::subFolderNames(const std::string& folder) const
+{
+    listedFolders.push_back(folder);
+    failListing(folder);
+    return m_real.subFolderNames(mapped(folder));
+}
+
+std::vector<std::string> DecoratedFileSystem::findFiles(const std::string& folder, const std::string& pattern) const
+{
+    failListing(folder);
+    const auto failure = searchFailures.find(key(folder));
+    if (failure != searchFailures.end())
+        throw Failure(failure->second, folder);
+    return m_real.findFiles(mapped(folder), pattern);
+}
+
+std::string DecoratedFileSystem::programFolder() const
+{
+    return programFolderPath.empty() ? m_real.programFolder() : programFolderPath;
+}
+
+}  // namespace delimora::fake

@@ -1,0 +1,326 @@
+#include "filelist/addfolder.h"
+
+#include "platform/filesystem.h"
+#include "platform/guarded.h"
+#include "platform/posix/posixfilesystem.h"
+
+#include "fakes/fakefilesystem.h"
+#include "fakes/fakeplatform.h"
+#include "fakes/temptree.h"
+#include "fakes/testnames.h"
+
+#include <gtest/gtest.h>
+
+namespace delimora {
+namespace {
+
+using Folders = std::vector<std::string>;
+
+class FolderScan : public testing::Test {
+protected:
+    // The folder list after scanning `start` with the given file system.
+    Folders scan(const std::string& start, const FileSystem& fileSystem)
+    {
+        Folders folders{start};
+        GetSubDirectories2016(folders, true, {fileSystem, events, reporter});
+        return folders;
+    }
+    Folders scan(const std::string& start) { return scan(start, real); }
+
+    test::TempTree tree;
+    PosixFileSystem real;
+    fake::FakeEventPump events;
+    fake::FakeDialogs dialogs;
+    MessageBoxFailureReporter reporter{dialogs};
+};
+
+TEST_F(FolderScan, GoesLevelByLevelGroupedByParent)
+{
+    tree.folder("top/b/b2/deep");
+    tree.folder("top/b/b1");
+    tree.folder("top/a/a1");
+    tree.folder("top/C");
+    tree.file("top/a/file.txt");
+    const std::string top = tree.path("top/");
+    EXPECT_EQ(scan(top), (Folders{top, top + "a/", top + "b/", top + "C/", top + "a/a1/", top + "b/b1/",
+                                  top + "b/b2/", top + "b/b2/deep/"}));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_GT(events.yields, 0);
+}
+
+TEST_F(FolderScan, WithoutRecursionTakesOneLevel)
+{
+    tree.folder("top/a/a1");
+    tree.folder("top/b");
+    const std::string top = tree.path("top/");
+    Folders folders{top};
+    GetSubDirectories2016(folders, false, {real, events, reporter});
+    EXPECT_EQ(folders, (Folders{top, top + "a/", top + "b/"}));
+}
+
+TEST_F(FolderScan, AFolderWithoutSubFoldersStaysAlone)
+{
+    tree.file("top/only-a-file.txt");
+    EXPECT_EQ(scan(tree.path("top/")), Folders{tree.path("top/")});
+}
+
+// One sub-folder (or link) of the scanned folder, with a folder below it.
+struct SubFolderCase {
+    const char* name;
+    const char* entry;       // the sub-folder's name
+    const char* linkTarget;  // "" for a real folder, else a folder of the "elsewhere" tree
+    bool scanned;
+};
+
+void PrintTo(const SubFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class SubFolderRules : public FolderScan, public testing::WithParamInterface<SubFolderCase> {};
+
+TEST_P(SubFolderRules, DecideTogetherWithEverythingBelow)
+{
+    const auto& c = GetParam();
+    const std::string top = tree.folder("top") + "/";
+    tree.folder("elsewhere/plain/below");
+    tree.folder("elsewhere/.dotted/below");
+    if (*c.linkTarget)
+        tree.link(std::string("top/") + c.entry, tree.path(std::string("elsewhere/") + c.linkTarget));
+    else
+        tree.folder(std::string("top/") + c.entry + "/below");
+
+    const Folders expected = c.scanned ? Folders{top, top + c.entry + "/", top + c.entry + "/below/"} : Folders{top};
+    EXPECT_EQ(scan(top), expected);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamesAndAttributes, SubFolderRules,
+    testing::Values(SubFolderCase{"DotFolderIsHiddenSystem", ".git", "", false},
+                    SubFolderCase{"LinkWithDotNameIsHiddenSystemLink", ".cache", "plain", false},
+                    SubFolderCase{"LinkWithPlainNameToDotFolderIsScanned", "docs", ".dotted", true},
+                    SubFolderCase{"PlainLinkIsScanned", "shortcut", "plain", true},
+                    SubFolderCase{"ControlCharacterLeftOut", "tab\there", "", false},
+                    SubFolderCase{"C1ControlLeftOut", "x\xC2\x85y", "", false},
+                    SubFolderCase{"DeleteCharacterLeftOut", "x\x7Fy", "", false},
+                    SubFolderCase{"QuestionMarkLeftOut", "why?", "", false},
+                    SubFolderCase{"InvalidUtf8LeftOut", "caf\xE9", "", false},
+                    SubFolderCase{"AccentedNameScanned", "caf\xC3\xA9", "", true},
+                    SubFolderCase{"EuroSignScanned", "\xE2\x82\xAC", "", true},
+                    SubFolderCase{"DotInsideNameScanned", "v1.2", "", true}),
+    test::CaseName());
+
+TEST_F(FolderScan, ADotFolderChosenItselfIsKeptButNotEntered)
+{
+    tree.folder(".config/inner");
+    EXPECT_EQ(scan(tree.path(".config/")), Folders{tree.path(".config/")});
+}
+
+TEST_F(FolderScan, AFolderReachedTwiceThroughLinksIsTakenOnce)
+{
+    const std::string top = tree.folder("top") + "/";
+    tree.folder("top/a/a1");
+    tree.link("top/a/loop", tree.path("top"));
+    tree.link("top/a/a1/self", ".");
+    tree.folder("target/inside");
+    tree.link("top/first", tree.path("target"));
+    tree.link("top/second", tree.path("target"));
+    EXPECT_EQ(scan(top), (Folders{top, top + "a/", top + "first/", top + "a/a1/", top + "first/inside/"}));
+}
+
+TEST_F(FolderScan, ADotFolderSkippedDoesNotHideALinkToIt)
+{
+    // ".x" is listed before "docs", but only "docs" is entered.
+    const std::string top = tree.folder("top") + "/";
+    tree.folder("top/.x/sub");
+    tree.link("top/docs", ".x");
+    EXPECT_EQ(scan(top), (Folders{top, top + "docs/", top + "docs/sub/"}));
+}
+
+TEST_F(FolderScan, PathsLongerThanTheOldLimitAreScanned)
+{
+    std::string relative = "top";
+    for (int level = 0; level < 6; ++level)
+        relative += "/" + std::string(60, static_cast<char>('a' + level));
+    tree.folder(relative + "/leaf");
+    const Folders folders = scan(tree.path("top/"));
+    ASSERT_EQ(folders.size(), 8u);
+    EXPECT_EQ(folders.back(), tree.path(relative + "/leaf/"));
+    EXPECT_GT(folders.back().size(), 400u);
+}
+
+TEST_F(FolderScan, TheRootIsScannedWhateverItsAttributes)
+{
+    tree.folder("disk/a/b");
+    tree.folder("disk/.hidden/below");
+    fake::DecoratedFileSystem disk(real, tree.path("disk"));
+    disk.attributeValues["/"] = attribute::kFolder | attribute::kHidden | attribute::kSystem;
+    EXPECT_EQ(scan("//", disk), (Folders{"//", "//a/", "//a/b/"}));
+}
+
+TEST_F(FolderScan, FoldersThatCannotBeListedAreRemovedSilently)
+{
+    const std::string top = tree.folder("top") + "/";
+    tree.folder("top/a/a1");
+    tree.folder("top/b/b1");
+    tree.folder("top/c/c1");
+    tree.folder("top/d/d1/d2");
+    fake::DecoratedFileSystem fileSystem(real);
+    fileSystem.listingFailures[top + "a"] = error::kPermissionDenied;
+    fileSystem.listingFailures[top + "c"] = error::kPathNotFound;
+    fileSystem.listingFailures[top + "d/d1"] = error::kPermissionDenied;
+
+    EXPECT_EQ(scan(top, fileSystem), (Folders{top, top + "b/", top + "d/", top + "b/b1/"}));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FolderScan, EveryEntryIsVisitedOnceWhenOthersAreRemoved)
+{
+    const std::string one = tree.folder("one") + "/";
+    const std::string bad = tree.folder("bad") + "/";
+    const std::string two = tree.folder("two") + "/";
+    tree.folder("two/sub");
+    fake::DecoratedFileSystem fileSystem(real);
+    fileSystem.listingFailures[tree.path("bad")] = error::kPermissionDenied;
+
+    Folders folders{one, bad, bad, two};
+    GetSubDirectories2016(folders, false, {fileSystem, events, reporter});
+    EXPECT_EQ(folders, (Folders{one, two, two + "sub/"}));
+    EXPECT_EQ(fileSystem.listedFolders, (Folders{one, bad, bad, two}));
+}
+
+TEST_F(FolderScan, AChosenFolderThatCannotBeListedLeavesNothing)
+{
+    const std::string top = tree.folder("top/a") + "/";
+    fake::DecoratedFileSystem fileSystem(real);
+    fileSystem.listingFailures[tree.path("top/a")] = error::kPermissionDenied;
+    EXPECT_EQ(scan(top, fileSystem), Folders{});
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
+{
+    const std::string top = tree.folder("top") + "/";
+    tree.folder("top/a/a1");
+    tree.folder("top/b/b1");
+    fake::DecoratedFileSystem fileSystem(real);
+    fileSystem.listingFailures[top + "a"] = error::kTooManyFiles;
+
+    EXPECT_EQ(scan(top, fileSystem), (Folders{top, top + "a/", top + "b/", top + "b/b1/"}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Application Error");
+    EXPECT_EQ(dialogs.messages[0].text,
+              applicationErrorText(Failure(error::kTooManyFiles),
+                                   {kScanPrefix, "AddFolder", "GetSubDirectories2016"}, 118));
+    EXPECT_NE(dialogs.messages[0].text.find("in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 118"),
+              std::string::npos);
+}
+
+// GetFilesInFolder
+
+class FilesInFolder : public FolderScan {};
+
+TEST_F(FilesInFolder, NoMatchGivesUpperBoundZero)
+{
+    tree.file("f/a.csv");
+    const FileNameArray names = GetFilesInFolder(real, tree.path("f"), "*.txt");
+    EXPECT_EQ(names.upperBound(), 0);
+    EXPECT_EQ(names.lowerBound(), 0);
+    EXPECT_EQ(names[0], "");
+    EXPECT_THROW(names[1], Failure);
+}
+
+class FileCounts : public FolderScan, public testing::WithParamInterface<int> {};
+
+TEST_P(FileCounts, AllMatchesComeBackInOrder)
+{
+    const int count = GetParam();
+    const auto nameOf = [](int number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "n%03d.txt", number);
+        return std::string(name);
+    };
+    for (int i = count - 1; i >= 0; --i)
+        tree.file("f/" + nameOf(i));
+    tree.file("f/other.csv");
+    const FileNameArray names = GetFilesInFolder(real, tree.path("f") + "/", "*.txt");
+    ASSERT_EQ(names.upperBound(), count);
+    EXPECT_EQ(names.lowerBound(), 1);
+    for (int index = 1; index <= count; ++index)
+        EXPECT_EQ(names[index], nameOf(index - 1));
+    EXPECT_THROW(names[count + 1], Failure);
+    EXPECT_THROW(names[0], Failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheFirstRoom, FileCounts, testing::Values(1, 100, 101, 151),
+                         [](const testing::TestParamInfo<int>& testInfo) {
+                             return "Matches" + std::to_string(testInfo.param);
+                         });
+
+TEST_F(FilesInFolder, StarDotStarTakesEveryFileButNoFolder)
+{
+    tree.file("f/README");
+    tree.file("f/.hidden");
+    tree.file("f/data.csv");
+    tree.folder("f/sub.d");
+    tree.link("f/dangling.txt", tree.path("nothing"));
+    const FileNameArray names = GetFilesInFolder(real, tree.path("f"), "*.*");
+    ASSERT_EQ(names.upperBound(), 3);
+    EXPECT_EQ(names[1], ".hidden");
+    EXPECT_EQ(names[2], "data.csv");
+    EXPECT_EQ(names[3], "README");
+}
+
+TEST_F(FilesInFolder, AMissingFolderHoldsNothingButOtherTroubleFails)
+{
+    EXPECT_EQ(GetFilesInFolder(real, tree.path("missing"), "*.*").upperBound(), 0);
+    tree.file("f/a.txt");
+    fake::DecoratedFileSystem fileSystem(real);
+    fileSystem.searchFailures[tree.path("f")] = error::kDeviceIoError;
+    EXPECT_THROW(GetFilesInFolder(fileSystem, tree.path("f"), "*.*"), Failure);
+}
+
+struct NameCase {
+    const char* name;
+    const char* text;
+    bool unsupported;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class UnsupportedCharacters : public testing::TestWithParam<NameCase> {};
+
+TEST_P(UnsupportedCharacters, AreControlsQuestionMarksAndBrokenUtf8)
+{
+    EXPECT_EQ(HasUnsupportedCharacters(GetParam().text), GetParam().unsupported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnsupportedCharacters,
+    testing::Values(NameCase{"Empty", "", false}, NameCase{"Plain", "Reports 2021", false},
+                    NameCase{"Punctuation", "a-b_c.d (1) [x] {y} #&'~", false},
+                    NameCase{"Space", " ", false}, NameCase{"Unit31", "a\x1F", true},
+                    NameCase{"Tab", "a\tb", true}, NameCase{"Delete127", "\x7F", true},
+                    NameCase{"C1Control128", "\xC2\x80", true}, NameCase{"C1Control159", "\xC2\x9F", true},
+                    NameCase{"NoBreakSpace160", "\xC2\xA0", false}, NameCase{"QuestionMark", "?", true},
+                    NameCase{"Cjk", "\xE6\x97\xA5\xE6\x9C\xAC", false}, NameCase{"Emoji", "\xF0\x9F\x98\x80", false},
+                    NameCase{"Latin1Byte", "caf\xE9", true}, NameCase{"TruncatedSequence", "ab\xE2\x82", true},
+                    NameCase{"OverlongSlash", "\xC0\xAF", true}, NameCase{"Surrogate", "\xED\xA0\x80", true}),
+    test::CaseName());
+
+TEST_F(FolderScan, NameTestsNeverFail)
+{
+    tree.file("f/file");
+    tree.folder("f/folder");
+    tree.link("f/dangling", tree.path("nothing"));
+    EXPECT_TRUE(FileExistsOnDisk(real, tree.path("f/file")));
+    EXPECT_FALSE(FileExistsOnDisk(real, tree.path("f/folder")));
+    EXPECT_FALSE(FileExistsOnDisk(real, tree.path("f/dangling")));
+    EXPECT_FALSE(IsBadFileName(real, tree.path("f/file")));
+    EXPECT_FALSE(IsBadFileName(real, tree.path("f/folder")));
+    EXPECT_TRUE(IsBadFileName(real, tree.path("f/dangling")));
+    EXPECT_TRUE(IsBadFileName(real, tree.path("f/missing")));
+    EXPECT_TRUE(IsBadFileName(real, ""));
+    EXPECT_TRUE(IsBadFileName(real, tree.path("f/") + std::string(5000, 'x')));
+}
+
+}  // namespace
+}  // namespace delimora

@@ -1,0 +1,142 @@
+#include "filelist/addtextfiles.h"
+
+#include "listfixture.h"
+
+namespace delimora {
+namespace {
+
+using test::Items;
+
+const std::string kBadName = "\r\rwas not added because it has bad characters in the filename.";
+
+class AddTextFiles : public test::ListFixture {
+protected:
+    std::string selection(const std::string& folder, const Items& names)
+    {
+        std::string text = folder;
+        for (const auto& name : names)
+            text += std::string(1, '\0') + name;
+        return text;
+    }
+};
+
+TEST_F(AddTextFiles, CancelAddsNothingAndShowsNothing)
+{
+    PushButton8_Click(services());
+    ASSERT_EQ(dialogs.openFilesRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openFilesRequests[0].first, "Add File(s) - Hold Ctrl to select multiple files");
+    EXPECT_EQ(dialogs.openFilesRequests[0].second, "All Text Files (*.txt)|*.txt|");
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AddTextFiles, OneFileIsAddedExactlyAsReturned)
+{
+    tree.file("in/a.csv");
+    const std::string returned = tree.path("in//a.csv");
+    dialogs.openFilesAnswers = {returned};
+    PushButton8_Click(services());
+    EXPECT_EQ(list.items, Items{returned});
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AddTextFiles, OneBadFileIsReportedAndNotAdded)
+{
+    const std::string missing = tree.path("gone.txt");
+    dialogs.openFilesAnswers = {missing};
+    PushButton8_Click(services());
+    EXPECT_TRUE(list.items.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, missing + kBadName);
+    EXPECT_EQ(dialogs.messages[0].caption, dialogs.applicationTitle());
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::Ok);
+}
+
+TEST_F(AddTextFiles, SeveralFilesKeepDialogOrderAndTheBadOneIsReported)
+{
+    tree.file("in/c.txt");
+    tree.file("in/a.txt");
+    tree.file("in/b.txt");
+    tree.link("in/broken.txt", tree.path("nothing"));
+    std::vector<int> itemsAtYield;
+    events.onYield = [&](int) {
+        itemsAtYield.push_back(list.count());
+        return true;
+    };
+    dialogs.openFilesAnswers = {selection(tree.path("in"), {"c.txt", "broken.txt", "a.txt"})};
+    PushButton8_Click(services());
+
+    EXPECT_EQ(list.items, (Items{tree.path("in/c.txt"), tree.path("in/a.txt")}));
+    EXPECT_EQ(dialogs.messageTexts(), Items{tree.path("in/broken.txt") + kBadName});
+    // Each item is in the list before the window is given its next chance to repaint.
+    EXPECT_EQ(itemsAtYield, (std::vector<int>{0, 1, 1}));
+}
+
+TEST_F(AddTextFiles, SeveralFilesInTheRootGetOneSeparator)
+{
+    tree.file("disk/a.txt");
+    tree.file("disk/b.txt");
+    fake::DecoratedFileSystem disk(real, tree.path("disk"));
+    dialogs.openFilesAnswers = {selection("/", {"a.txt", "b.txt"})};
+    PushButton8_Click(servicesWith(disk));
+    EXPECT_EQ(list.items, (Items{"/a.txt", "/b.txt"}));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AddTextFiles, AFileAlreadyListedIsAddedAgain)
+{
+    const std::string file = tree.file("a.txt");
+    list.items = {file};
+    dialogs.openFilesAnswers = {file, selection(tree.root(), {"a.txt", "a.txt"})};
+    PushButton8_Click(services());
+    PushButton8_Click(services());
+    EXPECT_EQ(list.items, (Items{file, file, file, file}));
+}
+
+TEST_F(AddTextFiles, AddsWhileBusy)
+{
+    const std::string file = tree.file("a.txt");
+    pointer.current = Pointer::Hourglass;
+    dialogs.openFilesAnswers = {file};
+    PushButton8_Click(services());
+    EXPECT_EQ(list.items, Items{file});
+}
+
+// A dialog that fails the way a file dialog with a full name buffer, or a broken one, would.
+class FailingDialogs : public fake::FakeDialogs {
+public:
+    explicit FailingDialogs(int number) : m_number(number) {}
+    std::string openFiles(const std::string& title, const std::string& filter) override
+    {
+        FakeDialogs::openFiles(title, filter);
+        throw Failure(m_number);
+    }
+
+private:
+    int m_number;
+};
+
+TEST_F(AddTextFiles, ASelectionTooLargeForTheDialogHasItsOwnMessage)
+{
+    FailingDialogs failing(error::kDialogBufferTooSmall);
+    ListServices handlers{real, failing, settings, shell, events, reporter, pointer, list};
+    PushButton8_Click(handlers);
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_EQ(failing.messageTexts(),
+              Items{"You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."});
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AddTextFiles, OtherDialogFailuresAreApplicationErrors)
+{
+    FailingDialogs failing(error::kOutOfMemory);
+    ListServices handlers{real, failing, settings, shell, events, reporter, pointer, list};
+    PushButton8_Click(handlers);
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_EQ(dialogs.messageTexts(),
+              Items{applicationErrorText(Failure(error::kOutOfMemory), formProcedure("PushButton8_Click"), 100)});
+}
+
+}  // namespace
+}  // namespace delimora

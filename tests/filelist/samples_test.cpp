@@ -1,0 +1,202 @@
+#include "filelist/samples.h"
+
+#include "platform/eventpump.h"
+#include "platform/settingsstore.h"
+
+#include <filesystem>
+
+#include "fakes/testnames.h"
+#include "listfixture.h"
+
+namespace delimora {
+namespace {
+
+using test::Items;
+
+std::string scramble(std::string_view text, std::string_view key = kSampleListKey)
+{
+    NoEventPump events;
+    return ScrambleText(text, key, events);
+}
+
+std::string unscramble(std::string_view text, std::string_view key = kSampleListKey)
+{
+    NoEventPump events;
+    return UnscrambleText(text, key, events);
+}
+
+struct ScrambleCase {
+    const char* name;
+    std::string plain;
+    std::string key;
+    std::string scrambled;
+};
+
+void PrintTo(const ScrambleCase& c, std::ostream* out) { *out << c.name; }
+
+class Scrambling : public testing::TestWithParam<ScrambleCase> {};
+
+TEST_P(Scrambling, ShiftsEachByteByTheKey)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(scramble(c.plain, c.key), c.scrambled);
+    EXPECT_EQ(unscramble(c.scrambled, c.key), c.plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Scrambling,
+    testing::Values(ScrambleCase{"Empty", "", "keepsake", ""},
+                    ScrambleCase{"OneLetter", "a", "keepsake", "\xCC"},  // 97 + 107
+                    ScrambleCase{"SumOf255Stays255", std::string(1, '\x94'), "k", "\xFF"},
+                    ScrambleCase{"SumOf256Wraps", std::string(1, '\x95'), "k", "\x01"},
+                    ScrambleCase{"NinthByteTakesTheFirstKeyByteAgain", "AAAAAAAAA", "keepsake",
+                                 "\xAC\xA6\xA6\xB1\xB4\xA2\xAC\xA6\xAC"},
+                    ScrambleCase{"SlashAndBar", "/|", "ab", "\x90\xDE"}),
+    test::CaseName());
+
+TEST(Scrambling, EveryByteFrom1To255ComesBackWithAnyKey)
+{
+    std::string all;
+    for (int code = 1; code <= 255; ++code)
+        all += static_cast<char>(code);
+    for (const std::string key : {"keepsake", "k", "\x01", "\xFF\x80", "xyz"}) {
+        const std::string scrambled = scramble(all, key);
+        EXPECT_EQ(scrambled.size(), all.size());
+        EXPECT_EQ(scrambled.find('\0'), std::string::npos);
+        EXPECT_EQ(unscramble(scrambled, key), all) << testing::PrintToString(key);
+    }
+}
+
+TEST(Scrambling, ANulComesBackAs255)
+{
+    EXPECT_EQ(unscramble(scramble(std::string(1, '\0'))), "\xFF");
+}
+
+TEST(Scrambling, TextsOfAnyLength)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += static_cast<char>('a' + i % 26);
+    EXPECT_EQ(unscramble(scramble(text)), text);
+}
+
+TEST(Scrambling, YieldsAtEveryByteAndNeedsAKey)
+{
+    fake::FakeEventPump events;
+    ScrambleText("abc", "k", events);
+    UnscrambleText("ab", "k", events);
+    EXPECT_EQ(events.yields, 5);
+    EXPECT_THROW(ScrambleText("abc", "", events), Failure);
+    EXPECT_EQ(ScrambleText("", "", events), "");
+}
+
+class SampleFiles : public test::ListFixture {
+protected:
+    SampleFiles() : program(real) { program.programFolderPath = tree.folder("program"); }
+
+    std::string sample(const std::string& name) { return tree.path("program/Samples/" + name); }
+    std::string stored() { return settings.values.at("Snapshot"); }
+    void press() { PushButton5_Click(servicesWith(program)); }
+
+    fake::DecoratedFileSystem program;
+};
+
+TEST_F(SampleFiles, TheListHoldsEveryFileOfTheSamplesFolderScrambled)
+{
+    tree.file("program/Samples/b.csv");
+    tree.file("program/Samples/a.txt");
+    tree.file("program/Samples/.notes");
+    tree.folder("program/Samples/folder");
+    SaveSampleList(program, settings, events);
+    EXPECT_EQ(stored(), scramble(sample(".notes") + "|" + sample("a.txt") + "|" + sample("b.csv")));
+}
+
+TEST_F(SampleFiles, TheCheckBuildsTheListOnlyWhileItIsEmpty)
+{
+    // No samples at all: the empty text is stored, and the next check builds it again.
+    CheckSampleList(program, settings, events);
+    CheckSampleList(program, settings, events);
+    EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"Snapshot", ""}, {"Snapshot", ""}}));
+
+    tree.file("program/Samples/a.txt");
+    CheckSampleList(program, settings, events);
+    tree.file("program/Samples/later.txt");
+    CheckSampleList(program, settings, events);
+    EXPECT_EQ(settings.writes.size(), 3u);
+    EXPECT_EQ(stored(), scramble(sample("a.txt")));
+}
+
+TEST_F(SampleFiles, LoadsEachExistingSampleOncePerPressAndAsks)
+{
+    tree.file("program/Samples/a.txt");
+    tree.file("program/Samples/b.txt");
+    tree.file("program/Samples/c.txt");
+    SaveSampleList(program, settings, events);
+    std::filesystem::remove(sample("b.txt"));
+    const std::string other = tree.file("other.txt");
+    list.items = {other};
+    dialogs.questionAnswers = {MessageAnswer::No, MessageAnswer::No};
+
+    press();
+    EXPECT_EQ(list.items, (Items{other, sample("a.txt"), sample("c.txt")}));
+    press();
+    EXPECT_EQ(list.items, (Items{other, sample("a.txt"), sample("c.txt")}));
+
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    const std::string question = "Would you like this software to open the folder where these sample files are "
+                                 "stored (so that you can view them before working with them)?";
+    EXPECT_EQ(dialogs.messages[1].text, question);
+    EXPECT_EQ(dialogs.messages[1].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[1].caption, dialogs.applicationTitle());
+    EXPECT_TRUE(shell.openedFolders.empty());
+}
+
+TEST_F(SampleFiles, ARemovedSampleIsAddedAgainAtTheEnd)
+{
+    tree.file("program/Samples/a.txt");
+    tree.file("program/Samples/b.txt");
+    SaveSampleList(program, settings, events);
+    dialogs.questionAnswers = {MessageAnswer::No, MessageAnswer::No};
+    press();
+    list.removeItem(1);
+    press();
+    EXPECT_EQ(list.items, (Items{sample("b.txt"), sample("a.txt")}));
+}
+
+TEST_F(SampleFiles, YesOpensTheSamplesFolder)
+{
+    tree.file("program/Samples/a.txt");
+    SaveSampleList(program, settings, events);
+    dialogs.questionAnswers = {MessageAnswer::Yes};
+    press();
+    EXPECT_EQ(shell.openedFolders, Items{tree.path("program/Samples/")});
+}
+
+TEST_F(SampleFiles, NeverStoredAddsNothingButStillAsks)
+{
+    dialogs.questionAnswers = {MessageAnswer::No};
+    press();
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_FALSE(settings.values.contains("Snapshot"));
+}
+
+// A list control that refuses new items, as one out of memory would.
+class FullList : public fake::FakeFileList {
+public:
+    void addItem(const std::string&) override { throw Failure(error::kOutOfMemory); }
+};
+
+TEST_F(SampleFiles, AFailureEndsLoadingWithAnApplicationError)
+{
+    tree.file("program/Samples/a.txt");
+    SaveSampleList(program, settings, events);
+    FullList full;
+    PushButton5_Click({program, dialogs, settings, shell, events, reporter, pointer, full});
+    EXPECT_EQ(dialogs.messageTexts(),
+              Items{applicationErrorText(Failure(error::kOutOfMemory), formProcedure("PushButton5_Click"), 100)});
+}
+
+}  // namespace
+}  // namespace delimora

@@ -1,0 +1,83 @@
+#include "platform/failure.h"
+#include "platform/posix/posixfilesystem.h"
+
+#include "fakes/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace delimora {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class PosixDirectory : public testing::Test {
+protected:
+    test::TempFolder tree;
+    PosixFileSystem fileSystem;
+};
+
+TEST_F(PosixDirectory, SubFoldersIncludeLinksToFoldersAndComeSorted)
+{
+    tree.makeFolder("b");
+    tree.makeFolder("A");
+    tree.makeFolder(".hidden");
+    tree.makeFolder("c/deeper");
+    tree.write("a-file", "");
+    tree.makeLink("link-to-c", (tree / "c"));
+    tree.makeLink("link-to-file", (tree / "a-file"));
+    tree.makeLink("dangling", (tree / "nothing"));
+    EXPECT_EQ(fileSystem.subFolderNames(tree.path()), (Names{".hidden", "A", "b", "c", "link-to-c"}));
+    EXPECT_EQ(fileSystem.subFolderNames(tree.path() + "/"), fileSystem.subFolderNames(tree.path()));
+}
+
+TEST_F(PosixDirectory, FilesMatchThePatternAndNeverAreFolders)
+{
+    tree.write("b.TXT", "");
+    tree.write("a.txt", "");
+    tree.write("README", "");
+    tree.write(".hidden.txt", "");
+    tree.makeFolder("folder.txt");
+    tree.makeLink("to-folder.txt", (tree / "folder.txt"));
+    tree.makeLink("to-file.txt", (tree / "a.txt"));
+    EXPECT_EQ(fileSystem.findFiles(tree.path() + "/", "*.txt"),
+              (Names{".hidden.txt", "a.txt", "b.TXT", "to-file.txt"}));
+    EXPECT_EQ(fileSystem.findFiles(tree.path(), "*.*"),
+              (Names{".hidden.txt", "a.txt", "b.TXT", "README", "to-file.txt"}));
+    EXPECT_EQ(fileSystem.findFiles(tree.path(), "*.csv"), Names{});
+}
+
+TEST_F(PosixDirectory, ListingAMissingFolderOrAFileIsPathNotFound)
+{
+    const std::string file = tree.write("plain", "");
+    for (const std::string& folder : {(tree / "missing"), file}) {
+        try {
+            fileSystem.subFolderNames(folder);
+            ADD_FAILURE() << folder;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.number(), error::kPathNotFound);
+            EXPECT_EQ(failure.path(), folder);
+        }
+        EXPECT_THROW(fileSystem.findFiles(folder, "*.*"), Failure);
+    }
+}
+
+TEST_F(PosixDirectory, FileExistsOnDiskOnlyForEntriesThatAreNotFolders)
+{
+    tree.write("data.txt", "");
+    tree.makeReadOnly("data.txt");
+    tree.makeFolder("folder");
+    tree.makeLink("link-to-file", (tree / "data.txt"));
+    tree.makeLink("link-to-folder", (tree / "folder"));
+    tree.makeLink("dangling", (tree / "nothing"));
+    EXPECT_TRUE(fileSystem.fileExistsOnDisk((tree / "data.txt")));
+    EXPECT_TRUE(fileSystem.fileExistsOnDisk((tree / "link-to-file")));
+    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "folder")));
+    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "link-to-folder")));
+    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "dangling")));
+    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "missing")));
+    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "da*.txt")));
+    EXPECT_FALSE(fileSystem.fileExistsOnDisk(""));
+}
+
+}  // namespace
+}  // namespace delimora
