@@ -101,7 +101,7 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
             continue;
         }
         for (const std::string& name : names) {  // lines 118 to 136
-            services.events.yield();               // line 120
+            services.events.yield();             // line 120
             if (name.size() >= kMaxPathLength || HasUnsupportedCharacters(name) ||
                 name.find('?') != std::string::npos || name == "." || name == "..")  // lines 122 to 130
                 continue;
@@ -116,7 +116,7 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
         scanLevel(newList, true, services, taken);
 
     for (const std::string& entry : newList) {  // line 152
-        if (!FolderExists(fileSystem, entry))     // line 154
+        if (!FolderExists(fileSystem, entry))   // line 154
             continue;
         services.events.yield();  // line 156
         bool passes = false;
@@ -130,7 +130,10 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
 
 FileNameArray::FileNameArray() = default;
 
-FileNameArray::FileNameArray(std::vector<std::string> names) : m_elements(std::move(names)) {}
+FileNameArray::FileNameArray(std::vector<std::string> names)
+    : m_elements(std::move(names))
+{
+}
 
 const std::string& FileNameArray::operator[](int index) const
 {

@@ -52,7 +52,8 @@ std::vector<std::string> DecoratedFileSystem::subFolderNames(const std::string& 
     return m_real.subFolderNames(mapped(folder));
 }
 
-std::vector<std::string> DecoratedFileSystem::findFiles(const std::string& folder, const std::string& pattern) const
+std::vector<std::string> DecoratedFileSystem::findFiles(const std::string& folder,
+                                                        const std::string& pattern) const
 {
     failListing(folder);
     const auto failure = searchFailures.find(key(folder));

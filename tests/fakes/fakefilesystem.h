@@ -16,7 +16,8 @@ public:
     // With a `root`, every path the program uses is taken below it: "/" is `root`, "/a" is
     // `root`/a, and only paths made of separators are the root folder.
     explicit DecoratedFileSystem(FileSystem& real, std::string root = {})
-        : m_real(real), m_root(std::move(root))
+        : m_real(real)
+        , m_root(std::move(root))
     {
     }
 
@@ -37,7 +38,10 @@ public:
     bool isRootFolder(const std::string& path) const override;
     std::vector<std::string> subFolderNames(const std::string& folder) const override;
     std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override;
-    bool fileExistsOnDisk(const std::string& path) const override { return m_real.fileExistsOnDisk(mapped(path)); }
+    bool fileExistsOnDisk(const std::string& path) const override
+    {
+        return m_real.fileExistsOnDisk(mapped(path));
+    }
     std::optional<FileIdentity> identity(const std::string& path) const override
     {
         return m_real.identity(mapped(path));

@@ -6,7 +6,7 @@
 
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakeplatform.h"
-#include "fakes/temptree.h"
+#include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
     }
     Folders scan(const std::string& start) { return scan(start, real); }
 
-    test::TempTree tree;
+    test::TempFolder tree;
     PosixFileSystem real;
     fake::FakeEventPump events;
     fake::FakeDialogs dialogs;
@@ -36,12 +36,12 @@ protected:
 
 TEST_F(FolderScan, GoesLevelByLevelGroupedByParent)
 {
-    tree.folder("top/b/b2/deep");
-    tree.folder("top/b/b1");
-    tree.folder("top/a/a1");
-    tree.folder("top/C");
-    tree.file("top/a/file.txt");
-    const std::string top = tree.path("top/");
+    tree.makeFolder("top/b/b2/deep");
+    tree.makeFolder("top/b/b1");
+    tree.makeFolder("top/a/a1");
+    tree.makeFolder("top/C");
+    tree.write("top/a/file.txt", "");
+    const std::string top = (tree / "top/");
     EXPECT_EQ(scan(top), (Folders{top, top + "a/", top + "b/", top + "C/", top + "a/a1/", top + "b/b1/",
                                   top + "b/b2/", top + "b/b2/deep/"}));
     EXPECT_TRUE(dialogs.messages.empty());
@@ -50,9 +50,9 @@ TEST_F(FolderScan, GoesLevelByLevelGroupedByParent)
 
 TEST_F(FolderScan, WithoutRecursionTakesOneLevel)
 {
-    tree.folder("top/a/a1");
-    tree.folder("top/b");
-    const std::string top = tree.path("top/");
+    tree.makeFolder("top/a/a1");
+    tree.makeFolder("top/b");
+    const std::string top = (tree / "top/");
     Folders folders{top};
     GetSubDirectories2016(folders, false, {real, events, reporter});
     EXPECT_EQ(folders, (Folders{top, top + "a/", top + "b/"}));
@@ -60,8 +60,8 @@ TEST_F(FolderScan, WithoutRecursionTakesOneLevel)
 
 TEST_F(FolderScan, AFolderWithoutSubFoldersStaysAlone)
 {
-    tree.file("top/only-a-file.txt");
-    EXPECT_EQ(scan(tree.path("top/")), Folders{tree.path("top/")});
+    tree.write("top/only-a-file.txt", "");
+    EXPECT_EQ(scan((tree / "top/")), Folders{(tree / "top/")});
 }
 
 // One sub-folder (or link) of the scanned folder, with a folder below it.
@@ -72,22 +72,26 @@ struct SubFolderCase {
     bool scanned;
 };
 
-void PrintTo(const SubFolderCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SubFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SubFolderRules : public FolderScan, public testing::WithParamInterface<SubFolderCase> {};
 
 TEST_P(SubFolderRules, DecideTogetherWithEverythingBelow)
 {
     const auto& c = GetParam();
-    const std::string top = tree.folder("top") + "/";
-    tree.folder("elsewhere/plain/below");
-    tree.folder("elsewhere/.dotted/below");
+    const std::string top = tree.makeFolder("top") + "/";
+    tree.makeFolder("elsewhere/plain/below");
+    tree.makeFolder("elsewhere/.dotted/below");
     if (*c.linkTarget)
-        tree.link(std::string("top/") + c.entry, tree.path(std::string("elsewhere/") + c.linkTarget));
+        tree.makeLink(std::string("top/") + c.entry, (tree / std::string("elsewhere/") + c.linkTarget));
     else
-        tree.folder(std::string("top/") + c.entry + "/below");
+        tree.makeFolder(std::string("top/") + c.entry + "/below");
 
-    const Folders expected = c.scanned ? Folders{top, top + c.entry + "/", top + c.entry + "/below/"} : Folders{top};
+    const Folders expected =
+        c.scanned ? Folders{top, top + c.entry + "/", top + c.entry + "/below/"} : Folders{top};
     EXPECT_EQ(scan(top), expected);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -110,28 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FolderScan, ADotFolderChosenItselfIsKeptButNotEntered)
 {
-    tree.folder(".config/inner");
-    EXPECT_EQ(scan(tree.path(".config/")), Folders{tree.path(".config/")});
+    tree.makeFolder(".config/inner");
+    EXPECT_EQ(scan((tree / ".config/")), Folders{(tree / ".config/")});
 }
 
 TEST_F(FolderScan, AFolderReachedTwiceThroughLinksIsTakenOnce)
 {
-    const std::string top = tree.folder("top") + "/";
-    tree.folder("top/a/a1");
-    tree.link("top/a/loop", tree.path("top"));
-    tree.link("top/a/a1/self", ".");
-    tree.folder("target/inside");
-    tree.link("top/first", tree.path("target"));
-    tree.link("top/second", tree.path("target"));
+    const std::string top = tree.makeFolder("top") + "/";
+    tree.makeFolder("top/a/a1");
+    tree.makeLink("top/a/loop", (tree / "top"));
+    tree.makeLink("top/a/a1/self", ".");
+    tree.makeFolder("target/inside");
+    tree.makeLink("top/first", (tree / "target"));
+    tree.makeLink("top/second", (tree / "target"));
     EXPECT_EQ(scan(top), (Folders{top, top + "a/", top + "first/", top + "a/a1/", top + "first/inside/"}));
 }
 
 TEST_F(FolderScan, ADotFolderSkippedDoesNotHideALinkToIt)
 {
     // ".x" is listed before "docs", but only "docs" is entered.
-    const std::string top = tree.folder("top") + "/";
-    tree.folder("top/.x/sub");
-    tree.link("top/docs", ".x");
+    const std::string top = tree.makeFolder("top") + "/";
+    tree.makeFolder("top/.x/sub");
+    tree.makeLink("top/docs", ".x");
     EXPECT_EQ(scan(top), (Folders{top, top + "docs/", top + "docs/sub/"}));
 }
 
@@ -140,29 +144,29 @@ TEST_F(FolderScan, PathsLongerThanTheOldLimitAreScanned)
     std::string relative = "top";
     for (int level = 0; level < 6; ++level)
         relative += "/" + std::string(60, static_cast<char>('a' + level));
-    tree.folder(relative + "/leaf");
-    const Folders folders = scan(tree.path("top/"));
+    tree.makeFolder(relative + "/leaf");
+    const Folders folders = scan((tree / "top/"));
     ASSERT_EQ(folders.size(), 8u);
-    EXPECT_EQ(folders.back(), tree.path(relative + "/leaf/"));
+    EXPECT_EQ(folders.back(), (tree / relative + "/leaf/"));
     EXPECT_GT(folders.back().size(), 400u);
 }
 
 TEST_F(FolderScan, TheRootIsScannedWhateverItsAttributes)
 {
-    tree.folder("disk/a/b");
-    tree.folder("disk/.hidden/below");
-    fake::DecoratedFileSystem disk(real, tree.path("disk"));
+    tree.makeFolder("disk/a/b");
+    tree.makeFolder("disk/.hidden/below");
+    fake::DecoratedFileSystem disk(real, (tree / "disk"));
     disk.attributeValues["/"] = attribute::kFolder | attribute::kHidden | attribute::kSystem;
     EXPECT_EQ(scan("//", disk), (Folders{"//", "//a/", "//a/b/"}));
 }
 
 TEST_F(FolderScan, FoldersThatCannotBeListedAreRemovedSilently)
 {
-    const std::string top = tree.folder("top") + "/";
-    tree.folder("top/a/a1");
-    tree.folder("top/b/b1");
-    tree.folder("top/c/c1");
-    tree.folder("top/d/d1/d2");
+    const std::string top = tree.makeFolder("top") + "/";
+    tree.makeFolder("top/a/a1");
+    tree.makeFolder("top/b/b1");
+    tree.makeFolder("top/c/c1");
+    tree.makeFolder("top/d/d1/d2");
     fake::DecoratedFileSystem fileSystem(real);
     fileSystem.listingFailures[top + "a"] = error::kPermissionDenied;
     fileSystem.listingFailures[top + "c"] = error::kPathNotFound;
@@ -174,12 +178,12 @@ TEST_F(FolderScan, FoldersThatCannotBeListedAreRemovedSilently)
 
 TEST_F(FolderScan, EveryEntryIsVisitedOnceWhenOthersAreRemoved)
 {
-    const std::string one = tree.folder("one") + "/";
-    const std::string bad = tree.folder("bad") + "/";
-    const std::string two = tree.folder("two") + "/";
-    tree.folder("two/sub");
+    const std::string one = tree.makeFolder("one") + "/";
+    const std::string bad = tree.makeFolder("bad") + "/";
+    const std::string two = tree.makeFolder("two") + "/";
+    tree.makeFolder("two/sub");
     fake::DecoratedFileSystem fileSystem(real);
-    fileSystem.listingFailures[tree.path("bad")] = error::kPermissionDenied;
+    fileSystem.listingFailures[(tree / "bad")] = error::kPermissionDenied;
 
     Folders folders{one, bad, bad, two};
     GetSubDirectories2016(folders, false, {fileSystem, events, reporter});
@@ -189,18 +193,18 @@ TEST_F(FolderScan, EveryEntryIsVisitedOnceWhenOthersAreRemoved)
 
 TEST_F(FolderScan, AChosenFolderThatCannotBeListedLeavesNothing)
 {
-    const std::string top = tree.folder("top/a") + "/";
+    const std::string top = tree.makeFolder("top/a") + "/";
     fake::DecoratedFileSystem fileSystem(real);
-    fileSystem.listingFailures[tree.path("top/a")] = error::kPermissionDenied;
+    fileSystem.listingFailures[(tree / "top/a")] = error::kPermissionDenied;
     EXPECT_EQ(scan(top, fileSystem), Folders{});
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
 {
-    const std::string top = tree.folder("top") + "/";
-    tree.folder("top/a/a1");
-    tree.folder("top/b/b1");
+    const std::string top = tree.makeFolder("top") + "/";
+    tree.makeFolder("top/a/a1");
+    tree.makeFolder("top/b/b1");
     fake::DecoratedFileSystem fileSystem(real);
     fileSystem.listingFailures[top + "a"] = error::kTooManyFiles;
 
@@ -210,7 +214,8 @@ TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
     EXPECT_EQ(dialogs.messages[0].text,
               applicationErrorText(Failure(error::kTooManyFiles),
                                    {kScanPrefix, "AddFolder", "GetSubDirectories2016"}, 118));
-    EXPECT_NE(dialogs.messages[0].text.find("in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 118"),
+    EXPECT_NE(dialogs.messages[0].text.find(
+                  "in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 118"),
               std::string::npos);
 }
 
@@ -220,8 +225,8 @@ class FilesInFolder : public FolderScan {};
 
 TEST_F(FilesInFolder, NoMatchGivesUpperBoundZero)
 {
-    tree.file("f/a.csv");
-    const FileNameArray names = GetFilesInFolder(real, tree.path("f"), "*.txt");
+    tree.write("f/a.csv", "");
+    const FileNameArray names = GetFilesInFolder(real, (tree / "f"), "*.txt");
     EXPECT_EQ(names.upperBound(), 0);
     EXPECT_EQ(names.lowerBound(), 0);
     EXPECT_EQ(names[0], "");
@@ -239,9 +244,9 @@ TEST_P(FileCounts, AllMatchesComeBackInOrder)
         return std::string(name);
     };
     for (int i = count - 1; i >= 0; --i)
-        tree.file("f/" + nameOf(i));
-    tree.file("f/other.csv");
-    const FileNameArray names = GetFilesInFolder(real, tree.path("f") + "/", "*.txt");
+        tree.write("f/" + nameOf(i), "");
+    tree.write("f/other.csv", "");
+    const FileNameArray names = GetFilesInFolder(real, (tree / "f") + "/", "*.txt");
     ASSERT_EQ(names.upperBound(), count);
     EXPECT_EQ(names.lowerBound(), 1);
     for (int index = 1; index <= count; ++index)
@@ -257,12 +262,12 @@ INSTANTIATE_TEST_SUITE_P(AroundTheFirstRoom, FileCounts, testing::Values(1, 100,
 
 TEST_F(FilesInFolder, StarDotStarTakesEveryFileButNoFolder)
 {
-    tree.file("f/README");
-    tree.file("f/.hidden");
-    tree.file("f/data.csv");
-    tree.folder("f/sub.d");
-    tree.link("f/dangling.txt", tree.path("nothing"));
-    const FileNameArray names = GetFilesInFolder(real, tree.path("f"), "*.*");
+    tree.write("f/README", "");
+    tree.write("f/.hidden", "");
+    tree.write("f/data.csv", "");
+    tree.makeFolder("f/sub.d");
+    tree.makeLink("f/dangling.txt", (tree / "nothing"));
+    const FileNameArray names = GetFilesInFolder(real, (tree / "f"), "*.*");
     ASSERT_EQ(names.upperBound(), 3);
     EXPECT_EQ(names[1], ".hidden");
     EXPECT_EQ(names[2], "data.csv");
@@ -271,11 +276,11 @@ TEST_F(FilesInFolder, StarDotStarTakesEveryFileButNoFolder)
 
 TEST_F(FilesInFolder, AMissingFolderHoldsNothingButOtherTroubleFails)
 {
-    EXPECT_EQ(GetFilesInFolder(real, tree.path("missing"), "*.*").upperBound(), 0);
-    tree.file("f/a.txt");
+    EXPECT_EQ(GetFilesInFolder(real, (tree / "missing"), "*.*").upperBound(), 0);
+    tree.write("f/a.txt", "");
     fake::DecoratedFileSystem fileSystem(real);
-    fileSystem.searchFailures[tree.path("f")] = error::kDeviceIoError;
-    EXPECT_THROW(GetFilesInFolder(fileSystem, tree.path("f"), "*.*"), Failure);
+    fileSystem.searchFailures[(tree / "f")] = error::kDeviceIoError;
+    EXPECT_THROW(GetFilesInFolder(fileSystem, (tree / "f"), "*.*"), Failure);
 }
 
 struct NameCase {
@@ -284,7 +289,10 @@ struct NameCase {
     bool unsupported;
 };
 
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class UnsupportedCharacters : public testing::TestWithParam<NameCase> {};
 
@@ -296,30 +304,31 @@ TEST_P(UnsupportedCharacters, AreControlsQuestionMarksAndBrokenUtf8)
 INSTANTIATE_TEST_SUITE_P(
     Names, UnsupportedCharacters,
     testing::Values(NameCase{"Empty", "", false}, NameCase{"Plain", "Reports 2021", false},
-                    NameCase{"Punctuation", "a-b_c.d (1) [x] {y} #&'~", false},
-                    NameCase{"Space", " ", false}, NameCase{"Unit31", "a\x1F", true},
-                    NameCase{"Tab", "a\tb", true}, NameCase{"Delete127", "\x7F", true},
-                    NameCase{"C1Control128", "\xC2\x80", true}, NameCase{"C1Control159", "\xC2\x9F", true},
+                    NameCase{"Punctuation", "a-b_c.d (1) [x] {y} #&'~", false}, NameCase{"Space", " ", false},
+                    NameCase{"Unit31", "a\x1F", true}, NameCase{"Tab", "a\tb", true},
+                    NameCase{"Delete127", "\x7F", true}, NameCase{"C1Control128", "\xC2\x80", true},
+                    NameCase{"C1Control159", "\xC2\x9F", true},
                     NameCase{"NoBreakSpace160", "\xC2\xA0", false}, NameCase{"QuestionMark", "?", true},
-                    NameCase{"Cjk", "\xE6\x97\xA5\xE6\x9C\xAC", false}, NameCase{"Emoji", "\xF0\x9F\x98\x80", false},
-                    NameCase{"Latin1Byte", "caf\xE9", true}, NameCase{"TruncatedSequence", "ab\xE2\x82", true},
+                    NameCase{"Cjk", "\xE6\x97\xA5\xE6\x9C\xAC", false},
+                    NameCase{"Emoji", "\xF0\x9F\x98\x80", false}, NameCase{"Latin1Byte", "caf\xE9", true},
+                    NameCase{"TruncatedSequence", "ab\xE2\x82", true},
                     NameCase{"OverlongSlash", "\xC0\xAF", true}, NameCase{"Surrogate", "\xED\xA0\x80", true}),
     test::CaseName());
 
 TEST_F(FolderScan, NameTestsNeverFail)
 {
-    tree.file("f/file");
-    tree.folder("f/folder");
-    tree.link("f/dangling", tree.path("nothing"));
-    EXPECT_TRUE(FileExistsOnDisk(real, tree.path("f/file")));
-    EXPECT_FALSE(FileExistsOnDisk(real, tree.path("f/folder")));
-    EXPECT_FALSE(FileExistsOnDisk(real, tree.path("f/dangling")));
-    EXPECT_FALSE(IsBadFileName(real, tree.path("f/file")));
-    EXPECT_FALSE(IsBadFileName(real, tree.path("f/folder")));
-    EXPECT_TRUE(IsBadFileName(real, tree.path("f/dangling")));
-    EXPECT_TRUE(IsBadFileName(real, tree.path("f/missing")));
+    tree.write("f/file", "");
+    tree.makeFolder("f/folder");
+    tree.makeLink("f/dangling", (tree / "nothing"));
+    EXPECT_TRUE(FileExistsOnDisk(real, (tree / "f/file")));
+    EXPECT_FALSE(FileExistsOnDisk(real, (tree / "f/folder")));
+    EXPECT_FALSE(FileExistsOnDisk(real, (tree / "f/dangling")));
+    EXPECT_FALSE(IsBadFileName(real, (tree / "f/file")));
+    EXPECT_FALSE(IsBadFileName(real, (tree / "f/folder")));
+    EXPECT_TRUE(IsBadFileName(real, (tree / "f/dangling")));
+    EXPECT_TRUE(IsBadFileName(real, (tree / "f/missing")));
     EXPECT_TRUE(IsBadFileName(real, ""));
-    EXPECT_TRUE(IsBadFileName(real, tree.path("f/") + std::string(5000, 'x')));
+    EXPECT_TRUE(IsBadFileName(real, (tree / "f/") + std::string(5000, 'x')));
 }
 
 }  // namespace
