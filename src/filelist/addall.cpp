@@ -27,7 +27,7 @@ void AddFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard,
     FolderList folders;
     guard.step(116, [&] { folders.push_back(folder + kPathSeparator); });
     guard.step(118, [&] { GetSubDirectories2016(folders, true, services); });
-    for (const std::string& entry : folders) {  // line 120
+    for (const std::string& entry : folders) {                             // line 120
         const std::string folderPath = entry.substr(0, entry.size() - 1);  // line 122
         FileNameArray names;
         guard.step(124, [&] { names = GetFilesInFolder(fileSystem, folderPath, pattern); });

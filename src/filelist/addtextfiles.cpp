@@ -70,7 +70,7 @@ void PushButton8_Click(const ListServices& services)
         return;
     }
     for (std::size_t part = 1; part < parts.size(); ++part) {  // line 112
-        services.events.yield();                                  // line 114
+        services.events.yield();                               // line 114
         std::string path;
         guard.step(116, [&] { path = FixDoubleBackslashes(parts[0] + kPathSeparator + parts[part]); });
         bool bad = false;

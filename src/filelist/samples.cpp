@@ -86,8 +86,8 @@ void AddSampleFiles(const ListServices& services)
             AddFileItem(services.list, path);
         start = end + 1;
     }
-    const MessageAnswer answer =
-        services.dialogs.message(std::string(kOpenSamplesQuestion), MessageButtons::YesNo, MessageIcon::None, {});
+    const MessageAnswer answer = services.dialogs.message(std::string(kOpenSamplesQuestion),
+                                                          MessageButtons::YesNo, MessageIcon::None, {});
     if (answer == MessageAnswer::Yes)
         services.shell.openFolder(samplesFolder(services.fileSystem) + kPathSeparator);
 }

@@ -24,19 +24,19 @@ protected:
     // A tree with something of every kind below "top".
     void makeMixedTree()
     {
-        tree.file("top/b.txt");
-        tree.file("top/A.TXT");
-        tree.file("top/notes.csv");
-        tree.file("top/README");
-        tree.file("top/~lock.txt");
-        tree.file("top/.writable.txt");
-        tree.file("top/.readonly.txt");
+        tree.write("top/b.txt", "");
+        tree.write("top/A.TXT", "");
+        tree.write("top/notes.csv", "");
+        tree.write("top/README", "");
+        tree.write("top/~lock.txt", "");
+        tree.write("top/.writable.txt", "");
+        tree.write("top/.readonly.txt", "");
         tree.makeReadOnly("top/.readonly.txt");
-        tree.file("top/sub/deep/d.txt");
-        tree.file("top/sub/c.txt");
-        tree.file("top/.git/hidden.txt");
-        tree.file("top/other/e.txt");
-        tree.folder("top/folder.txt");
+        tree.write("top/sub/deep/d.txt", "");
+        tree.write("top/sub/c.txt", "");
+        tree.write("top/.git/hidden.txt", "");
+        tree.write("top/other/e.txt", "");
+        tree.makeFolder("top/folder.txt");
     }
 };
 
@@ -58,7 +58,8 @@ TEST_F(AddAll, CancelAtThePickerKeepsOnlyTheExtension)
     settings.values["LastFolder"] = "/somewhere";
     dialogs.inputAnswers = {"dat"};
     PushButton9_Click(services());
-    EXPECT_EQ(dialogs.folderRequests, (std::vector<std::pair<std::string, std::string>>{{"Please select folder:", "/somewhere"}}));
+    EXPECT_EQ(dialogs.folderRequests,
+              (std::vector<std::pair<std::string, std::string>>{{"Please select folder:", "/somewhere"}}));
     EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"Extension", "dat"}}));
     EXPECT_TRUE(list.items.empty());
     EXPECT_TRUE(pointer.history.empty());
@@ -66,18 +67,18 @@ TEST_F(AddAll, CancelAtThePickerKeepsOnlyTheExtension)
 
 TEST_F(AddAll, FirstUseOffersTxtAndRemembersBothAnswers)
 {
-    tree.file("one/a.txt");
-    tree.file("two/b.dat");
-    press("txt", tree.path("one"));
+    tree.write("one/a.txt", "");
+    tree.write("two/b.dat", "");
+    press("txt", (tree / "one"));
     EXPECT_EQ(dialogs.inputPrompts.back().second, "txt");
     EXPECT_EQ(dialogs.folderRequests.back().second, "");
-    EXPECT_EQ(list.items, Items{tree.path("one/a.txt")});
+    EXPECT_EQ(list.items, Items{(tree / "one/a.txt")});
 
-    press("dat", tree.path("two"));
+    press("dat", (tree / "two"));
     EXPECT_EQ(dialogs.inputPrompts.back().second, "txt");
-    EXPECT_EQ(dialogs.folderRequests.back().second, tree.path("one"));
+    EXPECT_EQ(dialogs.folderRequests.back().second, (tree / "one"));
     EXPECT_EQ(settings.values["Extension"], "dat");
-    EXPECT_EQ(settings.values["LastFolder"], tree.path("two"));
+    EXPECT_EQ(settings.values["LastFolder"], (tree / "two"));
     dialogs.inputAnswers = {""};
     PushButton9_Click(services());
     EXPECT_EQ(dialogs.inputPrompts.back().second, "dat");
@@ -86,44 +87,44 @@ TEST_F(AddAll, FirstUseOffersTxtAndRemembersBothAnswers)
 TEST_F(AddAll, AddsMatchingFilesBreadthFirstWithTheirSkips)
 {
     makeMixedTree();
-    press("txt", tree.path("top"));
+    press("txt", (tree / "top"));
     // "~" files, writable dot-files and everything in dot-folders are left out; the case of the
     // extension does not matter; a folder whose name matches is no file.
-    EXPECT_EQ(list.items, (Items{tree.path("top/.readonly.txt"), tree.path("top/A.TXT"), tree.path("top/b.txt"),
-                                 tree.path("top/other/e.txt"), tree.path("top/sub/c.txt"),
-                                 tree.path("top/sub/deep/d.txt")}));
+    EXPECT_EQ(list.items,
+              (Items{(tree / "top/.readonly.txt"), (tree / "top/A.TXT"), (tree / "top/b.txt"),
+                     (tree / "top/other/e.txt"), (tree / "top/sub/c.txt"), (tree / "top/sub/deep/d.txt")}));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(AddAll, StarAddsEveryFileAlsoWithoutDot)
 {
     makeMixedTree();
-    press("*", tree.path("top"));
-    EXPECT_EQ(list.items, (Items{tree.path("top/.readonly.txt"), tree.path("top/A.TXT"), tree.path("top/b.txt"),
-                                 tree.path("top/notes.csv"), tree.path("top/README"), tree.path("top/other/e.txt"),
-                                 tree.path("top/sub/c.txt"), tree.path("top/sub/deep/d.txt")}));
+    press("*", (tree / "top"));
+    EXPECT_EQ(list.items, (Items{(tree / "top/.readonly.txt"), (tree / "top/A.TXT"), (tree / "top/b.txt"),
+                                 (tree / "top/notes.csv"), (tree / "top/README"), (tree / "top/other/e.txt"),
+                                 (tree / "top/sub/c.txt"), (tree / "top/sub/deep/d.txt")}));
 }
 
 TEST_F(AddAll, TheExtensionIsTakenAsTypedWithItsWildcards)
 {
-    tree.file("top/a.txt");
-    tree.file("top/b.tab");
-    tree.file("top/c.csv");
-    press("t?*", tree.path("top"));
-    EXPECT_EQ(list.items, (Items{tree.path("top/a.txt"), tree.path("top/b.tab")}));
-    press(" txt", tree.path("top"));
+    tree.write("top/a.txt", "");
+    tree.write("top/b.tab", "");
+    tree.write("top/c.csv", "");
+    press("t?*", (tree / "top"));
+    EXPECT_EQ(list.items, (Items{(tree / "top/a.txt"), (tree / "top/b.tab")}));
+    press(" txt", (tree / "top"));
     EXPECT_EQ(list.items.size(), 2u);
 }
 
 TEST_F(AddAll, ShowsTheHourglassWhileScanning)
 {
-    tree.file("top/sub/a.txt");
+    tree.write("top/sub/a.txt", "");
     std::vector<Pointer> pointerAtYield;
     events.onYield = [&](int) {
         pointerAtYield.push_back(pointer.current);
         return true;
     };
-    press("txt", tree.path("top"));
+    press("txt", (tree / "top"));
     EXPECT_EQ(pointer.history, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Default}));
     ASSERT_FALSE(pointerAtYield.empty());
     for (const Pointer during : pointerAtYield)
@@ -132,27 +133,27 @@ TEST_F(AddAll, ShowsTheHourglassWhileScanning)
 
 TEST_F(AddAll, TheSameFolderTwiceListsEveryFileTwice)
 {
-    tree.file("top/a.txt");
-    press("txt", tree.path("top"));
-    press("txt", tree.path("top"));
-    EXPECT_EQ(list.items, (Items{tree.path("top/a.txt"), tree.path("top/a.txt")}));
+    tree.write("top/a.txt", "");
+    press("txt", (tree / "top"));
+    press("txt", (tree / "top"));
+    EXPECT_EQ(list.items, (Items{(tree / "top/a.txt"), (tree / "top/a.txt")}));
 }
 
 TEST_F(AddAll, ALinkLoopListsEachFileOnce)
 {
-    tree.file("top/a.txt");
-    tree.file("top/sub/b.txt");
-    tree.link("top/sub/back", "..");
-    tree.link("top/again", "sub");
-    press("txt", tree.path("top"));
-    EXPECT_EQ(list.items, (Items{tree.path("top/a.txt"), tree.path("top/again/b.txt")}));
+    tree.write("top/a.txt", "");
+    tree.write("top/sub/b.txt", "");
+    tree.makeLink("top/sub/back", "..");
+    tree.makeLink("top/again", "sub");
+    press("txt", (tree / "top"));
+    EXPECT_EQ(list.items, (Items{(tree / "top/a.txt"), (tree / "top/again/b.txt")}));
 }
 
 TEST_F(AddAll, TheRootGivesPathsWithSingleSeparators)
 {
-    tree.file("disk/a.txt");
-    tree.file("disk/sub/b.txt");
-    fake::DecoratedFileSystem disk(real, tree.path("disk"));
+    tree.write("disk/a.txt", "");
+    tree.write("disk/sub/b.txt", "");
+    fake::DecoratedFileSystem disk(real, (tree / "disk"));
     press("txt", "/", disk);
     EXPECT_EQ(list.items, (Items{"/a.txt", "/sub/b.txt"}));
     EXPECT_EQ(settings.values["LastFolder"], "/");
@@ -160,10 +161,10 @@ TEST_F(AddAll, TheRootGivesPathsWithSingleSeparators)
 
 TEST_F(AddAll, AFolderThatCannotBeListedAddsNothingSilently)
 {
-    tree.file("top/a.txt");
+    tree.write("top/a.txt", "");
     fake::DecoratedFileSystem fileSystem(real);
-    fileSystem.listingFailures[tree.path("top")] = error::kPermissionDenied;
-    press("txt", tree.path("top"), fileSystem);
+    fileSystem.listingFailures[(tree / "top")] = error::kPermissionDenied;
+    press("txt", (tree / "top"), fileSystem);
     EXPECT_TRUE(list.items.empty());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(pointer.current, Pointer::Default);
@@ -171,13 +172,13 @@ TEST_F(AddAll, AFolderThatCannotBeListedAddsNothingSilently)
 
 TEST_F(AddAll, AFailedSearchIsReportedAndTheOtherFoldersStillAdded)
 {
-    tree.file("top/a.txt");
-    tree.file("top/bad/b.txt");
-    tree.file("top/good/c.txt");
+    tree.write("top/a.txt", "");
+    tree.write("top/bad/b.txt", "");
+    tree.write("top/good/c.txt", "");
     fake::DecoratedFileSystem fileSystem(real);
-    fileSystem.searchFailures[tree.path("top/bad")] = error::kDeviceIoError;
-    press("txt", tree.path("top"), fileSystem);
-    EXPECT_EQ(list.items, (Items{tree.path("top/a.txt"), tree.path("top/good/c.txt")}));
+    fileSystem.searchFailures[(tree / "top/bad")] = error::kDeviceIoError;
+    press("txt", (tree / "top"), fileSystem);
+    EXPECT_EQ(list.items, (Items{(tree / "top/a.txt"), (tree / "top/good/c.txt")}));
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kDeviceIoError),
                                                                  formProcedure("PushButton9_Click"), 124)});
     EXPECT_EQ(pointer.current, Pointer::Default);

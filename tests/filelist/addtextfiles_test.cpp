@@ -32,8 +32,8 @@ TEST_F(AddTextFiles, CancelAddsNothingAndShowsNothing)
 
 TEST_F(AddTextFiles, OneFileIsAddedExactlyAsReturned)
 {
-    tree.file("in/a.csv");
-    const std::string returned = tree.path("in//a.csv");
+    tree.write("in/a.csv", "");
+    const std::string returned = (tree / "in//a.csv");
     dialogs.openFilesAnswers = {returned};
     PushButton8_Click(services());
     EXPECT_EQ(list.items, Items{returned});
@@ -42,7 +42,7 @@ TEST_F(AddTextFiles, OneFileIsAddedExactlyAsReturned)
 
 TEST_F(AddTextFiles, OneBadFileIsReportedAndNotAdded)
 {
-    const std::string missing = tree.path("gone.txt");
+    const std::string missing = (tree / "gone.txt");
     dialogs.openFilesAnswers = {missing};
     PushButton8_Click(services());
     EXPECT_TRUE(list.items.empty());
@@ -55,29 +55,29 @@ TEST_F(AddTextFiles, OneBadFileIsReportedAndNotAdded)
 
 TEST_F(AddTextFiles, SeveralFilesKeepDialogOrderAndTheBadOneIsReported)
 {
-    tree.file("in/c.txt");
-    tree.file("in/a.txt");
-    tree.file("in/b.txt");
-    tree.link("in/broken.txt", tree.path("nothing"));
+    tree.write("in/c.txt", "");
+    tree.write("in/a.txt", "");
+    tree.write("in/b.txt", "");
+    tree.makeLink("in/broken.txt", (tree / "nothing"));
     std::vector<int> itemsAtYield;
     events.onYield = [&](int) {
         itemsAtYield.push_back(list.count());
         return true;
     };
-    dialogs.openFilesAnswers = {selection(tree.path("in"), {"c.txt", "broken.txt", "a.txt"})};
+    dialogs.openFilesAnswers = {selection((tree / "in"), {"c.txt", "broken.txt", "a.txt"})};
     PushButton8_Click(services());
 
-    EXPECT_EQ(list.items, (Items{tree.path("in/c.txt"), tree.path("in/a.txt")}));
-    EXPECT_EQ(dialogs.messageTexts(), Items{tree.path("in/broken.txt") + kBadName});
+    EXPECT_EQ(list.items, (Items{(tree / "in/c.txt"), (tree / "in/a.txt")}));
+    EXPECT_EQ(dialogs.messageTexts(), Items{(tree / "in/broken.txt") + kBadName});
     // Each item is in the list before the window is given its next chance to repaint.
     EXPECT_EQ(itemsAtYield, (std::vector<int>{0, 1, 1}));
 }
 
 TEST_F(AddTextFiles, SeveralFilesInTheRootGetOneSeparator)
 {
-    tree.file("disk/a.txt");
-    tree.file("disk/b.txt");
-    fake::DecoratedFileSystem disk(real, tree.path("disk"));
+    tree.write("disk/a.txt", "");
+    tree.write("disk/b.txt", "");
+    fake::DecoratedFileSystem disk(real, (tree / "disk"));
     dialogs.openFilesAnswers = {selection("/", {"a.txt", "b.txt"})};
     PushButton8_Click(servicesWith(disk));
     EXPECT_EQ(list.items, (Items{"/a.txt", "/b.txt"}));
@@ -86,9 +86,9 @@ TEST_F(AddTextFiles, SeveralFilesInTheRootGetOneSeparator)
 
 TEST_F(AddTextFiles, AFileAlreadyListedIsAddedAgain)
 {
-    const std::string file = tree.file("a.txt");
+    const std::string file = tree.write("a.txt", "");
     list.items = {file};
-    dialogs.openFilesAnswers = {file, selection(tree.root(), {"a.txt", "a.txt"})};
+    dialogs.openFilesAnswers = {file, selection(tree.path(), {"a.txt", "a.txt"})};
     PushButton8_Click(services());
     PushButton8_Click(services());
     EXPECT_EQ(list.items, (Items{file, file, file, file}));
@@ -96,7 +96,7 @@ TEST_F(AddTextFiles, AFileAlreadyListedIsAddedAgain)
 
 TEST_F(AddTextFiles, AddsWhileBusy)
 {
-    const std::string file = tree.file("a.txt");
+    const std::string file = tree.write("a.txt", "");
     pointer.current = Pointer::Hourglass;
     dialogs.openFilesAnswers = {file};
     PushButton8_Click(services());
@@ -106,7 +106,10 @@ TEST_F(AddTextFiles, AddsWhileBusy)
 // A dialog that fails the way a file dialog with a full name buffer, or a broken one, would.
 class FailingDialogs : public fake::FakeDialogs {
 public:
-    explicit FailingDialogs(int number) : m_number(number) {}
+    explicit FailingDialogs(int number)
+        : m_number(number)
+    {
+    }
     std::string openFiles(const std::string& title, const std::string& filter) override
     {
         FakeDialogs::openFiles(title, filter);
@@ -123,8 +126,9 @@ TEST_F(AddTextFiles, ASelectionTooLargeForTheDialogHasItsOwnMessage)
     ListServices handlers{real, failing, settings, shell, events, reporter, pointer, list};
     PushButton8_Click(handlers);
     EXPECT_TRUE(list.items.empty());
-    EXPECT_EQ(failing.messageTexts(),
-              Items{"You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."});
+    EXPECT_EQ(
+        failing.messageTexts(),
+        Items{"You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."});
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -134,8 +138,8 @@ TEST_F(AddTextFiles, OtherDialogFailuresAreApplicationErrors)
     ListServices handlers{real, failing, settings, shell, events, reporter, pointer, list};
     PushButton8_Click(handlers);
     EXPECT_TRUE(list.items.empty());
-    EXPECT_EQ(dialogs.messageTexts(),
-              Items{applicationErrorText(Failure(error::kOutOfMemory), formProcedure("PushButton8_Click"), 100)});
+    EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
+                                                                 formProcedure("PushButton8_Click"), 100)});
 }
 
 }  // namespace

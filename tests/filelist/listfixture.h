@@ -8,7 +8,7 @@
 
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakeplatform.h"
-#include "fakes/temptree.h"
+#include "fakes/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ protected:
         return {fileSystem, dialogs, settings, shell, events, reporter, pointer, list};
     }
 
-    TempTree tree;
+    TempFolder tree;
     PosixFileSystem real;
     fake::FakeDialogs dialogs;
     fake::FakeSettings settings;

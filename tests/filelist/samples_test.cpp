@@ -32,7 +32,10 @@ struct ScrambleCase {
     std::string scrambled;
 };
 
-void PrintTo(const ScrambleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ScrambleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Scrambling : public testing::TestWithParam<ScrambleCase> {};
 
@@ -43,16 +46,16 @@ TEST_P(Scrambling, ShiftsEachByteByTheKey)
     EXPECT_EQ(unscramble(c.scrambled, c.key), c.plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, Scrambling,
-    testing::Values(ScrambleCase{"Empty", "", "keepsake", ""},
-                    ScrambleCase{"OneLetter", "a", "keepsake", "\xCC"},  // 97 + 107
-                    ScrambleCase{"SumOf255Stays255", std::string(1, '\x94'), "k", "\xFF"},
-                    ScrambleCase{"SumOf256Wraps", std::string(1, '\x95'), "k", "\x01"},
-                    ScrambleCase{"NinthByteTakesTheFirstKeyByteAgain", "AAAAAAAAA", "keepsake",
-                                 "\xAC\xA6\xA6\xB1\xB4\xA2\xAC\xA6\xAC"},
-                    ScrambleCase{"SlashAndBar", "/|", "ab", "\x90\xDE"}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Bytes, Scrambling,
+                         testing::Values(ScrambleCase{"Empty", "", "keepsake", ""},
+                                         ScrambleCase{"OneLetter", "a", "keepsake", "\xCC"},  // 97 + 107
+                                         ScrambleCase{"SumOf255Stays255", std::string(1, '\x94'), "k",
+                                                      "\xFF"},
+                                         ScrambleCase{"SumOf256Wraps", std::string(1, '\x95'), "k", "\x01"},
+                                         ScrambleCase{"NinthByteTakesTheFirstKeyByteAgain", "AAAAAAAAA",
+                                                      "keepsake", "\xAC\xA6\xA6\xB1\xB4\xA2\xAC\xA6\xAC"},
+                                         ScrambleCase{"SlashAndBar", "/|", "ab", "\x90\xDE"}),
+                         test::CaseName());
 
 TEST(Scrambling, EveryByteFrom1To255ComesBackWithAnyKey)
 {
@@ -92,9 +95,13 @@ TEST(Scrambling, YieldsAtEveryByteAndNeedsAKey)
 
 class SampleFiles : public test::ListFixture {
 protected:
-    SampleFiles() : program(real) { program.programFolderPath = tree.folder("program"); }
+    SampleFiles()
+        : program(real)
+    {
+        program.programFolderPath = tree.makeFolder("program");
+    }
 
-    std::string sample(const std::string& name) { return tree.path("program/Samples/" + name); }
+    std::string sample(const std::string& name) { return (tree / "program/Samples/" + name); }
     std::string stored() { return settings.values.at("Snapshot"); }
     void press() { PushButton5_Click(servicesWith(program)); }
 
@@ -103,10 +110,10 @@ protected:
 
 TEST_F(SampleFiles, TheListHoldsEveryFileOfTheSamplesFolderScrambled)
 {
-    tree.file("program/Samples/b.csv");
-    tree.file("program/Samples/a.txt");
-    tree.file("program/Samples/.notes");
-    tree.folder("program/Samples/folder");
+    tree.write("program/Samples/b.csv", "");
+    tree.write("program/Samples/a.txt", "");
+    tree.write("program/Samples/.notes", "");
+    tree.makeFolder("program/Samples/folder");
     SaveSampleList(program, settings, events);
     EXPECT_EQ(stored(), scramble(sample(".notes") + "|" + sample("a.txt") + "|" + sample("b.csv")));
 }
@@ -116,11 +123,12 @@ TEST_F(SampleFiles, TheCheckBuildsTheListOnlyWhileItIsEmpty)
     // No samples at all: the empty text is stored, and the next check builds it again.
     CheckSampleList(program, settings, events);
     CheckSampleList(program, settings, events);
-    EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"Snapshot", ""}, {"Snapshot", ""}}));
+    EXPECT_EQ(settings.writes,
+              (std::vector<std::pair<std::string, std::string>>{{"Snapshot", ""}, {"Snapshot", ""}}));
 
-    tree.file("program/Samples/a.txt");
+    tree.write("program/Samples/a.txt", "");
     CheckSampleList(program, settings, events);
-    tree.file("program/Samples/later.txt");
+    tree.write("program/Samples/later.txt", "");
     CheckSampleList(program, settings, events);
     EXPECT_EQ(settings.writes.size(), 3u);
     EXPECT_EQ(stored(), scramble(sample("a.txt")));
@@ -128,12 +136,12 @@ TEST_F(SampleFiles, TheCheckBuildsTheListOnlyWhileItIsEmpty)
 
 TEST_F(SampleFiles, LoadsEachExistingSampleOncePerPressAndAsks)
 {
-    tree.file("program/Samples/a.txt");
-    tree.file("program/Samples/b.txt");
-    tree.file("program/Samples/c.txt");
+    tree.write("program/Samples/a.txt", "");
+    tree.write("program/Samples/b.txt", "");
+    tree.write("program/Samples/c.txt", "");
     SaveSampleList(program, settings, events);
     std::filesystem::remove(sample("b.txt"));
-    const std::string other = tree.file("other.txt");
+    const std::string other = tree.write("other.txt", "");
     list.items = {other};
     dialogs.questionAnswers = {MessageAnswer::No, MessageAnswer::No};
 
@@ -143,8 +151,9 @@ TEST_F(SampleFiles, LoadsEachExistingSampleOncePerPressAndAsks)
     EXPECT_EQ(list.items, (Items{other, sample("a.txt"), sample("c.txt")}));
 
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    const std::string question = "Would you like this software to open the folder where these sample files are "
-                                 "stored (so that you can view them before working with them)?";
+    const std::string question =
+        "Would you like this software to open the folder where these sample files are "
+        "stored (so that you can view them before working with them)?";
     EXPECT_EQ(dialogs.messages[1].text, question);
     EXPECT_EQ(dialogs.messages[1].buttons, MessageButtons::YesNo);
     EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::None);
@@ -154,8 +163,8 @@ TEST_F(SampleFiles, LoadsEachExistingSampleOncePerPressAndAsks)
 
 TEST_F(SampleFiles, ARemovedSampleIsAddedAgainAtTheEnd)
 {
-    tree.file("program/Samples/a.txt");
-    tree.file("program/Samples/b.txt");
+    tree.write("program/Samples/a.txt", "");
+    tree.write("program/Samples/b.txt", "");
     SaveSampleList(program, settings, events);
     dialogs.questionAnswers = {MessageAnswer::No, MessageAnswer::No};
     press();
@@ -166,11 +175,11 @@ TEST_F(SampleFiles, ARemovedSampleIsAddedAgainAtTheEnd)
 
 TEST_F(SampleFiles, YesOpensTheSamplesFolder)
 {
-    tree.file("program/Samples/a.txt");
+    tree.write("program/Samples/a.txt", "");
     SaveSampleList(program, settings, events);
     dialogs.questionAnswers = {MessageAnswer::Yes};
     press();
-    EXPECT_EQ(shell.openedFolders, Items{tree.path("program/Samples/")});
+    EXPECT_EQ(shell.openedFolders, Items{(tree / "program/Samples/")});
 }
 
 TEST_F(SampleFiles, NeverStoredAddsNothingButStillAsks)
@@ -190,12 +199,12 @@ public:
 
 TEST_F(SampleFiles, AFailureEndsLoadingWithAnApplicationError)
 {
-    tree.file("program/Samples/a.txt");
+    tree.write("program/Samples/a.txt", "");
     SaveSampleList(program, settings, events);
     FullList full;
     PushButton5_Click({program, dialogs, settings, shell, events, reporter, pointer, full});
-    EXPECT_EQ(dialogs.messageTexts(),
-              Items{applicationErrorText(Failure(error::kOutOfMemory), formProcedure("PushButton5_Click"), 100)});
+    EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
+                                                                 formProcedure("PushButton5_Click"), 100)});
 }
 
 }  // namespace
