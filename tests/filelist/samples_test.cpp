@@ -5,7 +5,11 @@
 
 #include <filesystem>
 
+#include "convert/transform.h"
+
+#include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
+#include "fakes/xmlcheck.h"
 #include "listfixture.h"
 
 namespace delimora {
@@ -205,6 +209,111 @@ TEST_F(SampleFiles, AFailureEndsLoadingWithAnApplicationError)
     PushButton5_Click({program, dialogs, settings, shell, events, reporter, pointer, full});
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
                                                                  formProcedure("PushButton5_Click"), 100)});
+}
+
+// The example files shipped beside the program convert with the options they were written for.
+struct ShippedSample {
+    const char* name;
+    const char* file;
+    const char* separator;
+    bool headerRow;
+    std::size_t rows;
+    bool windows1252 = false;
+};
+
+void PrintTo(const ShippedSample& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Windows-1252 as far as the legacy sample uses it: Latin-1 letters and the euro sign.
+std::string fromWindows1252(const std::string& text)
+{
+    std::string utf8;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte == 0x80)
+            utf8 += "\xE2\x82\xAC";
+        else if (byte < 0x80)
+            utf8 += character;
+        else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::vector<std::vector<std::string>> fieldsOf(const std::string& text, const std::string& separator)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t at; (at = line.find(separator, from)) != std::string::npos;
+             from = at + separator.size())
+            fields.push_back(line.substr(from, at - from));
+        fields.push_back(line.substr(from));
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+class ShippedSamples : public testing::TestWithParam<ShippedSample> {};
+
+TEST_P(ShippedSamples, ConvertToWellFormedXmlWithEveryValue)
+{
+    const auto& c = GetParam();
+    const std::string input = test::readFile(std::string(DELIMORA_PROGRAM_DIR "/Samples/") + c.file);
+    XmlLayout layout;
+    layout.separator = c.separator;
+    layout.headerRow = c.headerRow;
+    std::string error;
+    const auto root = test::parseXml(convertText(input, layout), &error);
+    ASSERT_TRUE(root) << error;
+
+    auto lines = fieldsOf(c.windows1252 ? fromWindows1252(input) : input, c.separator);
+    if (c.headerRow)
+        lines.erase(lines.begin());
+    const auto rows = test::rowsOf(*root);
+    ASSERT_EQ(rows.size(), c.rows);
+    ASSERT_EQ(lines.size(), c.rows);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), lines[row].size()) << row;
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            EXPECT_EQ(rows[row][column].second, lines[row][column]) << row << "/" << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, ShippedSamples,
+    testing::Values(ShippedSample{"CommaWithHeader", "comma-with-header.csv", ",", true, 5},
+                    ShippedSample{"CommaWithoutHeader", "comma-no-header.txt", ",", false, 5},
+                    ShippedSample{"Semicolon", "semicolon-with-header.txt", ";", true, 4},
+                    ShippedSample{"Tab", "tab-with-header.txt", "\t", true, 5},
+                    ShippedSample{"AmpersandsQuotesAndNonAscii", "special-characters.txt", "|", true, 5},
+                    ShippedSample{"Windows1252", "legacy-windows-1252.csv", ",", true, 3, true}),
+    test::CaseName());
+
+TEST(ShippedSamples, AreAllCoveredAndShowOffEveryKind)
+{
+    PosixFileSystem fileSystem;
+    const FileNameArray names = GetFilesInFolder(fileSystem, DELIMORA_PROGRAM_DIR "/Samples", "*.*");
+    EXPECT_GE(names.upperBound(), 4);
+    EXPECT_LE(names.upperBound(), 6);
+    const std::string special = test::readFile(DELIMORA_PROGRAM_DIR "/Samples/special-characters.txt");
+    for (const char* shown : {"&", "\"", "'", "<", ">", "\xC3\xA8"})
+        EXPECT_NE(special.find(shown), std::string::npos) << shown;
 }
 
 }  // namespace
