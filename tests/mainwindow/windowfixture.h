@@ -5,12 +5,12 @@
 
 #include "mainwindow/form1.h"
 #include "platform/filesystem.h"
+#include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
 
 #include "fakes/fakeplatform.h"
-#include "interimfilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,16 +145,16 @@ public:
     }
 
     QTemporaryDir temporary;
-    TestFileSystem realFileSystem;
+    PosixFileSystem realFileSystem;
     PlacedFileSystem fileSystem;
     std::unique_ptr<QtSettingsStore> settings;
     fake::FakeDialogs dialogs;
     fake::FakeShell shell;
-    QtEventPump events;
-    double randomFraction = 0.5; // no home page
+    QtEventPump events{0};        // every yield handles what is waiting: what a test does mid-run happens
+    double randomFraction = 0.5;  // no home page
     int programEnds = 0;
     std::function<void(Form1&)> beforeLoad;
     std::unique_ptr<Form1> window;
 };
 
-} // namespace delimora::test
+}  // namespace delimora::test

@@ -21,6 +21,7 @@ void TextProgressBar::setBarText(const QString& text)
         return;
     m_text = text;
     update();
+    emit barTextChanged(text);
 }
 
 void QtProgressControl::setValue(double percent)
@@ -43,4 +44,4 @@ void QtProgressControl::setText(const std::string& text)
     m_bar.setBarText(QFile::decodeName(QByteArray::fromStdString(text)));
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -14,6 +14,9 @@ public:
     QString text() const override { return m_text; }
     void setBarText(const QString& text);
 
+signals:
+    void barTextChanged(const QString& text);
+
 private:
     QString m_text;
 };
@@ -33,4 +36,4 @@ private:
     TextProgressBar& m_bar;
 };
 
-} // namespace delimora
+}  // namespace delimora

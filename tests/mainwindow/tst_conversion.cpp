@@ -1,0 +1,218 @@
+// "Start Converting" from the window: the run reads the window's controls and drives its bar,
+// pointer and messages, while the window stays usable.
+
+#include "windowfixture.h"
+
+#include "fakes/xmlcheck.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace delimora;
+using delimora::test::WindowFixture;
+
+namespace {
+
+std::string writeInput(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write the input %s", qPrintable(path));
+    return test::bytes(path);
+}
+
+QByteArray manyLines(int count)
+{
+    QByteArray text = "name,amount\n";
+    for (int i = 0; i < count; ++i)
+        text += "item" + QByteArray::number(i) + "," + QByteArray::number(i * 3) + "\n";
+    return text;
+}
+
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget& widget, const Form1& window)
+        : m_window(window)
+    {
+        widget.installEventFilter(this);
+    }
+    int duringRun = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_window.conversion().converting())
+            ++duringRun;
+        return false;
+    }
+
+private:
+    const Form1& m_window;
+};
+
+}  // namespace
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runOverFourFilesShowsProgressAndDone();
+    void runReadsTheWindowsOptions();
+    void windowStaysUsableButGuardedDuringARun();
+    void unreadableInputIsReportedAndTheOthersConverted();
+    void emptyListAndMissingFolderStopTheRun();
+};
+
+void ConversionTest::runOverFourFilesShowsProgressAndDone()
+{
+    WindowFixture fixture;
+    Form1& window = fixture.start();
+    const QString out = fixture.path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    fixture.control<QLineEdit>("Text1")->setText(out + QLatin1Char('/'));
+    for (const char* name : {"a", "b", "c", "d"})
+        window.list().addItem(
+            writeInput(fixture.path(QStringLiteral("in/%1.csv").arg(QLatin1String(name))), "k,v\n1,2\n"));
+
+    auto* bar = fixture.control<TextProgressBar>("ProgressBar1");
+    QSignalSpy texts(bar, &TextProgressBar::barTextChanged);
+    QList<int> valueAtEachText;
+    connect(bar, &TextProgressBar::barTextChanged, this, [&] { valueAtEachText << bar->value(); });
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    // Each file starts at its share of the list; the end puts the bar back to 0 and its text.
+    QCOMPARE(valueAtEachText, (QList<int>{25, 50, 75, 100, 0}));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(texts.first().at(0).toString(), QStringLiteral("Processing: a.csv"));
+    QCOMPARE(texts.at(3).at(0).toString(), QStringLiteral("Processing: d.csv"));
+    QCOMPARE(bar->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(window.windowPointer().pointer(), Pointer::Default);
+
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    QCOMPARE(fixture.dialogs.messages[0].caption, std::string("Delimora"));
+    QCOMPARE(window.list().count(), 4);  // the list keeps its entries
+    for (const char* name : {"a", "b", "c", "d"}) {
+        const auto root =
+            test::parseXmlFile(test::bytes(out + QStringLiteral("/%1.xml").arg(QLatin1String(name))));
+        QVERIFY(root);
+        QCOMPARE(test::rowsOf(*root), (std::vector<test::XmlRow>{{{"k", "1"}, {"v", "2"}}}));
+    }
+}
+
+void ConversionTest::runReadsTheWindowsOptions()
+{
+    WindowFixture fixture;
+    Form1& window = fixture.start();
+    const std::string input = writeInput(fixture.path(QStringLiteral("in/data.txt")), "1;2\n3;4\n");
+    window.list().addItem(input);
+    fixture.control<QLineEdit>("Text1")->setText(
+        QStringLiteral("/no/such/folder/"));  // beside the input instead
+    QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
+    fixture.control<QLineEdit>("Text3")->setText(QStringLiteral(";"));
+    fixture.control<QLineEdit>("Text4")->setText(QStringLiteral("line"));
+    fixture.control<QLineEdit>("Text5")->setText(QStringLiteral("Doc"));
+    fixture.control<QCheckBox>("Check1")->setChecked(false);
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    const auto root = test::parseXmlFile(test::bytes(fixture.path(QStringLiteral("in/data.xml"))));
+    QVERIFY(root);
+    QCOMPARE(root->name, std::string("Doc"));
+    QCOMPARE(root->children.size(), 2u);
+    QCOMPARE(root->children[0].name, std::string("line"));
+    QCOMPARE(test::rowsOf(*root), (std::vector<test::XmlRow>{{{"header1", "1"}, {"header2", "2"}},
+                                                             {{"header1", "3"}, {"header2", "4"}}}));
+}
+
+void ConversionTest::windowStaysUsableButGuardedDuringARun()
+{
+    WindowFixture fixture;
+    Form1& window = fixture.start();
+    const QString out = fixture.path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    fixture.control<QLineEdit>("Text1")->setText(out);
+    const std::string big = writeInput(fixture.path(QStringLiteral("in/big.csv")), manyLines(20000));
+    window.list().addItem(big);
+    window.list().addItem(writeInput(fixture.path(QStringLiteral("in/small.csv")), "k\n1\n"));
+    window.list().select(1);
+
+    auto* startButton = fixture.control<QPushButton>("PushButton7");
+    PaintCounter paints(*fixture.control<QWidget>("ProgressBar1"), window);
+    bool actedDuringRun = false;
+    Pointer pointerDuringRun = Pointer::Default;
+    QTimer::singleShot(0, &window, [&] {
+        actedDuringRun = window.conversion().converting();
+        pointerDuringRun = window.windowPointer().pointer();
+        QTest::mouseClick(startButton, Qt::LeftButton);  // a second press is ignored
+        QTest::mouseClick(fixture.control<QPushButton>("PushButton4"), Qt::LeftButton);
+        QTest::keyClick(&window.list(), Qt::Key_Delete);
+        QTest::mouseDClick(window.list().viewport(), Qt::LeftButton, {},
+                           window.list().visualRect(window.list().model()->index(0, 0)).center());
+        window.list().addItem("/added/meanwhile.csv");  // adding is never blocked
+    });
+    QTest::mouseClick(startButton, Qt::LeftButton);
+
+    QVERIFY(actedDuringRun);
+    QCOMPARE(pointerDuringRun, Pointer::Hourglass);
+    QVERIFY(paints.duringRun > 0);
+    QCOMPARE(window.list().count(), 3);
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"Done."});  // one run, one "Done."
+    QVERIFY(test::parseXmlFile(test::bytes(out + QStringLiteral("/big.xml"))));
+    QVERIFY(test::parseXmlFile(test::bytes(out + QStringLiteral("/small.xml"))));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/meanwhile.xml")));  // not in the run's count
+
+    // After the run, removal works again.
+    window.list().select(3);
+    QTest::keyClick(&window.list(), Qt::Key_Delete);
+    QCOMPARE(window.list().count(), 2);
+}
+
+void ConversionTest::unreadableInputIsReportedAndTheOthersConverted()
+{
+    WindowFixture fixture;
+    Form1& window = fixture.start();
+    const QString out = fixture.path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    fixture.control<QLineEdit>("Text1")->setText(out);
+    window.list().addItem(writeInput(fixture.path(QStringLiteral("in/one.csv")), "k\n1\n"));
+    window.list().addItem(test::bytes(fixture.path(QStringLiteral("in/missing.csv"))));
+    window.list().addItem(writeInput(fixture.path(QStringLiteral("in/three.csv")), "k\n3\n"));
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    const auto texts = fixture.dialogs.messageTexts();
+    QCOMPARE(texts.size(), 2u);
+    QVERIFY(texts[0].starts_with(
+        "File not found\r\nin Delimora2021/08/31.Form1.PushButton7_Click at line 188\r\r"));
+    QCOMPARE(fixture.dialogs.messages[0].caption, std::string("Application Error"));
+    QCOMPARE(texts[1], std::string("Done."));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/one.xml")));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/missing.xml")));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/three.xml")));
+}
+
+void ConversionTest::emptyListAndMissingFolderStopTheRun()
+{
+    WindowFixture fixture;
+    Form1& window = fixture.start();
+    auto* bar = fixture.control<TextProgressBar>("ProgressBar1");
+    QSignalSpy texts(bar, &TextProgressBar::barTextChanged);
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"No files added."});
+
+    window.list().addItem(writeInput(fixture.path(QStringLiteral("in/a.csv")), "k\n1\n"));
+    fixture.control<QLineEdit>("Text1")->setText(fixture.path(QStringLiteral("nowhere")));
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messageTexts().back(),
+             std::string("Folder does not exist. Please select another folder."));
+    QVERIFY(texts.isEmpty());
+    QCOMPARE(window.windowPointer().pointer(), Pointer::Default);
+    QVERIFY(!window.conversion().converting());
+}
+
+QTEST_MAIN(ConversionTest)
+#include "tst_conversion.moc"
