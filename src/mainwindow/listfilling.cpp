@@ -1,10 +1,60 @@
 #include "mainwindow/listfilling.h"
 
+#include "filelist/addall.h"
+#include "filelist/addtextfiles.h"
+#include "filelist/dropfiles.h"
+#include "filelist/listservices.h"
+#include "filelist/samples.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+#include <optional>
+
 namespace delimora {
 
-ListFillingHandlers connectListFilling(const ListFillingServices& /*services*/)
+namespace {
+
+// The local paths of a drag that carries a list of files (text/uri-list), as the bytes the file
+// system knows them by; nothing when the drag carries anything else. The path is taken from
+// the URL's percent-encoding, as a name that is not valid UTF-8 would not survive a QString.
+std::optional<std::vector<std::string>> droppedPaths(const QMimeData& data)
 {
-    return {};
+    if (!data.hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty())
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        const QString host = url.host();
+        if (!url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost")))
+            return std::nullopt;
+        paths.push_back(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    return paths;
 }
 
-} // namespace delimora
+}  // namespace
+
+ListFillingHandlers connectListFilling(const ListFillingServices& window)
+{
+    const ListServices services{window.fileSystem, window.dialogs,  window.settings, window.shell,
+                                window.events,     window.failures, window.pointer,  window.list};
+    ListFillingHandlers handlers;
+    handlers.PushButton8_Click = [services] { PushButton8_Click(services); };
+    handlers.PushButton9_Click = [services] { PushButton9_Click(services); };
+    handlers.PushButton5_Click = [services] { PushButton5_Click(services); };
+    handlers.ListView1_OLEDragOver = [](const QMimeData& data) { return droppedPaths(data).has_value(); };
+    handlers.ListView1_OLEDragDrop = [services](const QMimeData& data) {
+        if (const auto paths = droppedPaths(data))
+            ListView1_OLEDragDrop(services, *paths);
+    };
+    handlers.sampleListCheck = [services] {
+        CheckSampleList(services.fileSystem, services.settings, services.events);
+    };
+    return handlers;
+}
+
+}  // namespace delimora
