@@ -344,8 +344,9 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
     mode_t mode = newFileMode();
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            throw failureFromErrno(EISDIR, path);
+        // Only a regular file is replaced: a folder, a device or a pipe is no output file.
+        if (!S_ISREG(existing.st_mode))
+            throw Failure(error::kPathFileAccessError, path);
         // A file its owner made read-only is not replaced, as writing into it would fail too.
         if ((existing.st_mode & S_IWUSR) == 0)
             throw failureFromErrno(EACCES, path);

@@ -1,0 +1,460 @@
+#include "convert/conversionrun.h"
+
+#include "platform/constants.h"
+#include "platform/guarded.h"
+#include "platform/posix/posixfilesystem.h"
+
+#include "fakes/fakeplatform.h"
+#include "fakes/tempfolder.h"
+#include "fakes/testnames.h"
+#include "fakes/xmlcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace delimora {
+namespace {
+
+using test::exists;
+using test::readFile;
+
+std::string applicationError(const std::string& description, int step)
+{
+    return description + "\r\nin Delimora2021/08/31.Form1.PushButton7_Click at line " + std::to_string(step) +
+           "\r\rPlease email screenshot of this message to " + std::string(kSupportAddress);
+}
+
+// The real file system, but writes fail once `failAfter` bytes went through (a full disk).
+class FailingWrites final : public FileSystem {
+public:
+    explicit FailingWrites(FileSystem& real)
+        : m_real(real)
+    {
+    }
+
+    int attributes(const std::string& path) const override { return m_real.attributes(path); }
+    bool statSucceeds(const std::string& path) const override { return m_real.statSucceeds(path); }
+    bool isRootFolder(const std::string& path) const override { return m_real.isRootFolder(path); }
+    std::vector<std::string> subFolderNames(const std::string& folder) const override
+    {
+        return m_real.subFolderNames(folder);
+    }
+    std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override
+    {
+        return m_real.findFiles(folder, pattern);
+    }
+    bool fileExistsOnDisk(const std::string& path) const override { return m_real.fileExistsOnDisk(path); }
+    std::optional<FileIdentity> identity(const std::string& path) const override
+    {
+        return m_real.identity(path);
+    }
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override
+    {
+        return m_real.openForReading(path);
+    }
+    std::string programFolder() const override { return m_real.programFolder(); }
+    std::string desktopFolder() const override { return m_real.desktopFolder(); }
+
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    {
+        class Output final : public OutputFile {
+        public:
+            Output(std::unique_ptr<OutputFile> real, std::size_t budget, std::string path)
+                : m_real(std::move(real))
+                , m_budget(budget)
+                , m_path(std::move(path))
+            {
+            }
+            void write(std::string_view bytes) override
+            {
+                if (bytes.size() > m_budget)
+                    throw Failure(error::kDiskFull, m_path);
+                m_budget -= bytes.size();
+                m_real->write(bytes);
+            }
+            void commit() override { m_real->commit(); }
+
+        private:
+            std::unique_ptr<OutputFile> m_real;
+            std::size_t m_budget;
+            std::string m_path;
+        };
+        return std::make_unique<Output>(m_real.createReplacing(path), failAfter, path);
+    }
+
+    std::size_t failAfter = 0;
+
+private:
+    FileSystem& m_real;
+};
+
+class ConversionRunTest : public testing::Test {
+protected:
+    ConversionRunTest() { options.folder = folder.makeFolder("out"); }
+
+    // Writes an input file under in/ and puts it on the list.
+    std::string addInput(const std::string& name, const std::string& content)
+    {
+        const std::string path = folder.write("in/" + name, content);
+        list.addItem(path);
+        return path;
+    }
+
+    std::string output(const std::string& name) const { return folder / ("out/" + name); }
+
+    test::TempFolder folder;
+    PosixFileSystem realFileSystem;
+    FailingWrites fileSystem{realFileSystem};
+    fake::FakeDialogs dialogs;
+    MessageBoxFailureReporter reporter{dialogs};
+    fake::FakeEventPump events;
+    fake::FakeFileList list;
+    fake::FakeOptions options;
+    fake::FakeProgress progress;
+    fake::FakePointer pointer;
+    ConversionRun run{
+        ConversionPlatform{fileSystem, dialogs, reporter, events, list, options, progress, pointer}};
+
+    void SetUp() override { fileSystem.failAfter = static_cast<std::size_t>(-1); }
+};
+
+TEST_F(ConversionRunTest, ConvertsEveryEntryWithProgressPointerAndDone)
+{
+    for (const char* name : {"a.txt", "b.csv", "c.txt", "d.txt"})
+        addInput(name, "name,age\r\nAnn,31\r\nBob,47\r\n");
+    std::vector<Pointer> pointerAtYields;
+    events.onYield = [&](int) {
+        pointerAtYields.push_back(pointer.current);
+        return false;
+    };
+
+    run.PushButton7_Click();
+
+    for (const char* name : {"a.xml", "b.xml", "c.xml", "d.xml"}) {
+        EXPECT_EQ(readFile(output(name)),
+                  "<XML>\r\n <row>\r\n  <name>Ann</name>\r\n  <age>31</age>\r\n </row>\r\n"
+                  " <row>\r\n  <name>Bob</name>\r\n  <age>47</age>\r\n </row>\r\n</XML>");
+    }
+    // Each file: the share of files reached, then the progress within the file up to 100.
+    EXPECT_EQ(progress.values, (std::vector<double>{25, 100, 50, 100, 75, 100, 100, 0}));
+    EXPECT_EQ(progress.texts,
+              (std::vector<std::string>{"Processing: a.txt", "Processing: b.csv", "Processing: c.txt",
+                                        "Processing: d.txt", "Progress Bar"}));
+    EXPECT_EQ(pointerAtYields, std::vector<Pointer>(8, Pointer::Hourglass));
+    EXPECT_EQ(pointer.current, Pointer::Default);
+    EXPECT_EQ(pointer.history.front(), Pointer::Hourglass);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Done.");
+    EXPECT_EQ(dialogs.messages[0].caption, dialogs.applicationTitle());
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_FALSE(run.converting());
+    EXPECT_EQ(run.lastSummary().converted, 4);
+    EXPECT_EQ(list.count(), 4);
+    EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"a.xml", "b.xml", "c.xml", "d.xml"}));
+}
+
+TEST_F(ConversionRunTest, EmptyListIsRefusedAndALaterPressWorks)
+{
+    run.PushButton7_Click();
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"No files added."});
+    EXPECT_TRUE(progress.values.empty());
+    EXPECT_TRUE(pointer.history.empty());
+    EXPECT_FALSE(run.converting());
+
+    addInput("a.txt", "x\n1");
+    run.PushButton7_Click();
+    EXPECT_EQ(dialogs.messageTexts(), (std::vector<std::string>{"No files added.", "Done."}));
+    EXPECT_TRUE(exists(output("a.xml")));
+}
+
+struct FolderCase {
+    const char* name;
+    std::string folderText;  // "$" stands for the temporary folder
+    bool besideOriginal;
+    bool refused;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutputFolderCheck : public ConversionRunTest, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(OutputFolderCheck, RefusesAFolderThatDoesNotExist)
+{
+    const auto& c = GetParam();
+    folder.write("file.txt", "not a folder");
+    options.folder = c.folderText.starts_with("$") ? folder.path() + c.folderText.substr(1) : c.folderText;
+    options.option1 = !c.besideOriginal;
+    options.option2 = c.besideOriginal;
+    const std::string input = addInput("a.txt", "x\n1");
+
+    run.PushButton7_Click();
+
+    if (c.refused) {
+        EXPECT_EQ(dialogs.messageTexts(),
+                  std::vector<std::string>{"Folder does not exist. Please select another folder."});
+        EXPECT_EQ(folder.names("in"), std::vector<std::string>{"a.txt"});
+        EXPECT_TRUE(pointer.history.empty());
+    } else {
+        EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    }
+    EXPECT_FALSE(run.converting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OutputFolderCheck,
+                         testing::Values(FolderCase{"MissingFolder", "$/missing", false, true},
+                                         FolderCase{"EmptyText", "", false, true},
+                                         FolderCase{"TextNamesAFile", "$/file.txt", false, true},
+                                         FolderCase{"ExistingFolder", "$/out", false, false},
+                                         FolderCase{"BesideOriginalIgnoresTheFolder", "$/missing", true,
+                                                    false}),
+                         test::CaseName());
+
+struct NameCase {
+    const char* name;
+    const char* input;
+    const char* output;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutputNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputNames, ReplaceOnlyTheLastExtension)
+{
+    EXPECT_EQ(outputNameFor(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputNames,
+                         testing::Values(NameCase{"Simple", "data.txt", "data.xml"},
+                                         NameCase{"SeveralDots", "report.final.csv", "report.final.xml"},
+                                         NameCase{"TrailingDot", "a.", "a.xml"},
+                                         NameCase{"OnlyAnExtension", ".txt", ".xml"},
+                                         NameCase{"NoDotKeepsTheWholeName", "README", "README.xml"}),
+                         test::CaseName());
+
+TEST_F(ConversionRunTest, OutputGoesToTheFolderWithOrWithoutTrailingSeparatorOrBesideTheInput)
+{
+    const std::string input = addInput("report.final.csv", "x\n1");
+    const std::string outFolder = options.folder;
+    for (const std::string& text : {outFolder, outFolder + "/", outFolder + "//"}) {
+        options.folder = text;
+        run.PushButton7_Click();
+    }
+    EXPECT_EQ(folder.names("out"), std::vector<std::string>{"report.final.xml"});
+
+    options.option1 = false;
+    options.option2 = true;
+    run.PushButton7_Click();
+    EXPECT_EQ(folder.names("in"), (std::vector<std::string>{"report.final.csv", "report.final.xml"}));
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>(4, "Done."));
+}
+
+TEST_F(ConversionRunTest, ExistingOutputIsReplacedWithoutAQuestion)
+{
+    folder.write("out/a.xml", std::string(10000, 'o'));
+    folder.write("other/a.txt", "from,other\n3,4");
+    addInput("a.txt", "x\n1");
+    list.addItem(folder / "other/a.txt");
+    run.PushButton7_Click();
+    // The second entry of the same name replaced the first one's output.
+    EXPECT_EQ(readFile(output("a.xml")),
+              "<XML>\r\n <row>\r\n  <from>3</from>\r\n  <other>4</other>\r\n </row>\r\n</XML>");
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+}
+
+TEST_F(ConversionRunTest, MissingInputIsReportedOnceAndGivesNoOutput)
+{
+    addInput("a.txt", "x\n1");
+    list.addItem(folder / "in/missing.txt");
+    list.addItem(folder / "nowhere/gone.txt");
+    addInput("c.txt", "x\n3");
+    folder.write("out/missing.xml", "previous result");
+
+    run.PushButton7_Click();
+
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{applicationError("File not found", 188),
+                                        applicationError("Path not found", 188), "Done."}));
+    EXPECT_EQ(dialogs.messages[0].caption, "Application Error");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(readFile(output("missing.xml")), "previous result");
+    EXPECT_FALSE(exists(output("gone.xml")));
+    EXPECT_TRUE(exists(output("a.xml")));
+    EXPECT_TRUE(exists(output("c.xml")));
+    EXPECT_EQ(run.lastSummary().converted, 2);
+    EXPECT_EQ(run.lastSummary().failed, 2);
+}
+
+TEST_F(ConversionRunTest, FailedWriteIsReportedAndLeavesNothingBehind)
+{
+    folder.write("out/big.xml", "previous result");
+    std::string content = "v\n";
+    for (int line = 0; line < 100000; ++line)
+        content += "value number " + std::to_string(line) + "\n";
+    addInput("big.txt", content);
+    addInput("small.txt", "v\n1");
+    folder.makeFolder("out/folder.xml");
+    addInput("folder.txt", "v\n1");
+    fileSystem.failAfter = 1 << 20;
+
+    run.PushButton7_Click();
+
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{applicationError("Disk full", 272),
+                                        applicationError("Path/File access error", 272), "Done."}));
+    EXPECT_EQ(readFile(output("big.xml")), "previous result");
+    // No temporary file is left beside the outputs.
+    EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"big.xml", "folder.xml", "small.xml"}));
+    EXPECT_EQ(run.lastSummary().failed, 2);
+}
+
+TEST_F(ConversionRunTest, OutputThatWouldReplaceItsInputIsRefused)
+{
+    options.option1 = false;
+    options.option2 = true;
+    const std::string input = addInput("data.xml", "v\n1");
+    addInput("other.txt", "v\n2");
+    // Through a link: the output path is a link to an input.
+    folder.write("linked/source.txt", "v\n3");
+    ASSERT_EQ(::symlink((folder / "linked/source.txt").c_str(), (folder / "linked/source.xml").c_str()), 0);
+    list.addItem(folder / "linked/source.txt");
+
+    run.PushButton7_Click();
+
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              input + "\r\rwas not converted because its result would replace the original file.");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[0].caption, dialogs.applicationTitle());
+    EXPECT_EQ(dialogs.messages[1].text, sameFileMessage(folder / "linked/source.txt"));
+    EXPECT_EQ(dialogs.messages[2].text, "Done.");
+    EXPECT_EQ(readFile(input), "v\n1");
+    EXPECT_EQ(readFile(folder / "linked/source.txt"), "v\n3");
+    EXPECT_TRUE(exists(folder / "in/other.xml"));
+    EXPECT_EQ(run.lastSummary().refused, 2);
+}
+
+TEST_F(ConversionRunTest, SecondPressDuringARunIsIgnored)
+{
+    addInput("a.txt", "x\n1");
+    addInput("b.txt", "x\n2");
+    int pressesWhileConverting = 0;
+    events.onYield = [&](int) {
+        EXPECT_TRUE(run.converting());
+        ++pressesWhileConverting;
+        run.PushButton7_Click();
+        return true;
+    };
+    run.PushButton7_Click();
+    EXPECT_GT(pressesWhileConverting, 0);
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(progress.texts.size(), 3u);
+    EXPECT_FALSE(run.converting());
+}
+
+TEST_F(ConversionRunTest, EntryAddedDuringARunIsNotConverted)
+{
+    addInput("a.txt", "x\n1");
+    addInput("b.txt", "x\n2");
+    const std::string late = folder.write("in/late.txt", "x\n3");
+    events.onYield = [&](int count) {
+        if (count == 1)
+            list.addItem(late);
+        return true;
+    };
+    run.PushButton7_Click();
+    EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"a.xml", "b.xml"}));
+    // The share of files reached counts the new entry.
+    EXPECT_DOUBLE_EQ(progress.values.front(), 100.0 / 3);
+    EXPECT_EQ(list.count(), 3);
+}
+
+TEST_F(ConversionRunTest, AfterAMoveEachPositionConvertsWhatStandsThere)
+{
+    addInput("a.txt", "x\n1");
+    addInput("b.txt", "x\n2");
+    addInput("c.txt", "x\n3");
+    events.onYield = [&](int count) {
+        if (count == 2) {  // after the first entry was taken: move "c" to the top
+            const std::string moved = list.itemText(3);
+            list.removeItem(3);
+            list.items.insert(list.items.begin(), moved);
+        }
+        return true;
+    };
+    run.PushButton7_Click();
+    EXPECT_EQ(progress.texts, (std::vector<std::string>{"Processing: a.txt", "Processing: a.txt",
+                                                        "Processing: b.txt", "Progress Bar"}));
+    EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"a.xml", "b.xml"}));
+}
+
+TEST_F(ConversionRunTest, RowTagsChangedInsideAFileKeepEveryRowWhole)
+{
+    std::string content = "a,b\n";
+    for (int line = 0; line < 50; ++line)
+        content += std::to_string(line) + ",x\n";
+    addInput("a.txt", content);
+    run.setYieldInterval(1);
+    run.setReadBlockSize(7);
+    events.onYield = [&](int count) {
+        if (count % 5 == 0)
+            options.rows = !options.rows;
+        return count % 5 == 0;
+    };
+    run.PushButton7_Click();
+
+    EXPECT_GT(events.yields, 150);  // every line and element is a place to yield
+    const std::string document = readFile(output("a.xml"));
+    std::string error;
+    const auto root = test::parseXml(document, &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_NE(document.find(" <row>\r\n  <a>"), std::string::npos);
+    EXPECT_NE(document.find("\r\n <a>"), std::string::npos);
+    // Every value arrives, whichever layout its row got.
+    int values = 0;
+    for (const auto& child : root->children)
+        values += child.children.empty() ? 1 : static_cast<int>(child.children.size());
+    EXPECT_EQ(values, 100);
+}
+
+TEST_F(ConversionRunTest, HeaderOptionIsReadAtTheStartOfEachFile)
+{
+    addInput("a.txt", "h\n1\n2\n3");
+    addInput("b.txt", "h\n1");
+    run.setYieldInterval(1);
+    events.onYield = [&](int count) {
+        if (count == 4)  // inside the first file
+            options.header = false;
+        return true;
+    };
+    run.PushButton7_Click();
+    EXPECT_EQ(readFile(output("a.xml")), "<XML>\r\n <row>\r\n  <h>1</h>\r\n </row>\r\n <row>\r\n  "
+                                         "<h>2</h>\r\n </row>\r\n <row>\r\n  <h>3</h>\r\n"
+                                         " </row>\r\n</XML>");
+    EXPECT_EQ(readFile(output("b.xml")),
+              "<XML>\r\n <row>\r\n  <header1>h</header1>\r\n </row>\r\n <row>\r\n  <header1>1</header1>\r\n"
+              " </row>\r\n</XML>");
+}
+
+TEST_F(ConversionRunTest, RunsOverMoreThan32767Entries)
+{
+    const std::string input = addInput("a.txt", "x\n1");
+    for (int entry = 1; entry < 32770; ++entry)
+        list.addItem(input);
+    run.PushButton7_Click();
+    EXPECT_EQ(run.lastSummary().converted, 32770);
+    EXPECT_EQ(progress.texts.size(), 32771u);
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+}
+
+}  // namespace
+}  // namespace delimora

@@ -1,0 +1,320 @@
+#include "platform/posix/posixfilesystem.h"
+
+#include "platform/failure.h"
+
+#include "fakes/tempfolder.h"
+#include "fakes/testnames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace delimora {
+namespace {
+
+using test::exists;
+using test::readFile;
+
+struct AttributeCase {
+    const char* name;
+    const char* entry;  // inside the prepared folder
+    int expected;
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Attributes : public testing::TestWithParam<AttributeCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new test::TempFolder;
+        folder->write("plain.txt", "x");
+        ::chmod(folder->write("locked.txt", "x").c_str(), 0444);
+        folder->write(".hidden", "x");
+        ::chmod(folder->write(".locked", "x").c_str(), 0444);
+        folder->makeFolder("docs");
+        folder->makeFolder(".cache");
+        folder->makeFolder(".x");
+        ::symlink("docs", (*folder / "link-to-folder").c_str());
+        ::symlink("docs", (*folder / ".link-to-folder").c_str());
+        ::symlink(".x", (*folder / "docs-link").c_str());
+        ::symlink("plain.txt", (*folder / "link-to-file").c_str());
+        ::symlink("locked.txt", (*folder / "link-to-locked").c_str());
+        ::symlink("nowhere", (*folder / "dangling").c_str());
+    }
+    static void TearDownTestSuite() { delete folder; }
+    static test::TempFolder* folder;
+};
+
+test::TempFolder* Attributes::folder = nullptr;
+
+TEST_P(Attributes, FollowThePlatformMapping)
+{
+    PosixFileSystem fileSystem;
+    EXPECT_EQ(fileSystem.attributes(*folder / GetParam().entry), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, Attributes,
+                         testing::Values(AttributeCase{"PlainFile", "plain.txt", 32},
+                                         AttributeCase{"ReadOnlyFile", "locked.txt", 33},
+                                         AttributeCase{"DotFile", ".hidden", 34},
+                                         AttributeCase{"ReadOnlyDotFile", ".locked", 35},
+                                         AttributeCase{"Folder", "docs", 16},
+                                         AttributeCase{"FolderWithTrailingSeparator", "docs/", 16},
+                                         AttributeCase{"DotFolder", ".cache", 22},
+                                         AttributeCase{"LinkToFolder", "link-to-folder", 1040},
+                                         AttributeCase{"DotLinkToFolder", ".link-to-folder", 1046},
+                                         AttributeCase{"LinkToDotFolderTakesItsOwnName", "docs-link", 1040},
+                                         AttributeCase{"LinkToFile", "link-to-file", 1056},
+                                         AttributeCase{"LinkToReadOnlyFile", "link-to-locked", 1057},
+                                         AttributeCase{"DanglingLink", "dangling", 1056}),
+                         test::CaseName());
+
+TEST(PosixFileSystem, MissingEntriesFailWithFileOrPathNotFound)
+{
+    test::TempFolder folder;
+    PosixFileSystem fileSystem;
+    const auto failureNumber = [&](const std::string& path) {
+        try {
+            fileSystem.attributes(path);
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.path(), path);
+            return failure.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(failureNumber(folder / "missing.txt"), error::kFileNotFound);
+    EXPECT_EQ(failureNumber(folder / "missing/data.txt"), error::kPathNotFound);
+    EXPECT_EQ(failureNumber(""), error::kFileNotFound);
+    EXPECT_EQ(fileSystem.attributes("/"), attribute::kFolder);
+}
+
+TEST(PosixFileSystem, ExistenceIdentityAndRoot)
+{
+    test::TempFolder folder;
+    PosixFileSystem fileSystem;
+    const std::string file = folder.write("a.txt", "x");
+    ASSERT_EQ(::symlink(file.c_str(), (folder / "link").c_str()), 0);
+
+    EXPECT_TRUE(fileSystem.statSucceeds(file));
+    EXPECT_TRUE(fileSystem.statSucceeds(folder.path()));
+    EXPECT_FALSE(fileSystem.statSucceeds(folder / "missing"));
+    EXPECT_FALSE(fileSystem.statSucceeds(""));
+
+    ASSERT_TRUE(fileSystem.identity(file));
+    EXPECT_EQ(fileSystem.identity(file), fileSystem.identity(folder / "link"));
+    EXPECT_EQ(fileSystem.identity(file), fileSystem.identity(folder / "./a.txt"));
+    EXPECT_NE(fileSystem.identity(file), fileSystem.identity(folder.path()));
+    EXPECT_FALSE(fileSystem.identity(folder / "missing"));
+
+    EXPECT_TRUE(fileSystem.isRootFolder("/"));
+    EXPECT_TRUE(fileSystem.isRootFolder("//"));
+    EXPECT_FALSE(fileSystem.isRootFolder(folder.path()));
+    EXPECT_FALSE(fileSystem.isRootFolder(""));
+}
+
+TEST(PosixFileSystem, ReadingReportsWhatCannotBeRead)
+{
+    test::TempFolder folder;
+    PosixFileSystem fileSystem;
+    const std::string file = folder.write("a.txt", "hello");
+    const auto input = fileSystem.openForReading(file);
+    EXPECT_EQ(input->size(), 5u);
+    char buffer[16];
+    EXPECT_EQ(input->read(buffer, sizeof buffer), 5u);
+    EXPECT_EQ(input->read(buffer, sizeof buffer), 0u);
+
+    const auto failureNumber = [&](const std::string& path) {
+        try {
+            fileSystem.openForReading(path);
+        } catch (const Failure& failure) {
+            return failure.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(failureNumber(folder / "missing.txt"), error::kFileNotFound);
+    EXPECT_EQ(failureNumber(folder / "missing/a.txt"), error::kPathNotFound);
+    EXPECT_EQ(failureNumber(folder.path()), error::kPathFileAccessError);
+}
+
+class OutputFiles : public testing::Test {
+protected:
+    test::TempFolder folder;
+    PosixFileSystem fileSystem;
+};
+
+TEST_F(OutputFiles, CommitReplacesTheTargetAtOnce)
+{
+    const std::string target = folder.write("out.xml", std::string(100000, 'o'));
+    auto output = fileSystem.createReplacing(target);
+    output->write("new ");
+    output->write(std::string(200000, 'n'));
+    // Until the commit, the old file stays and the new bytes wait in a hidden file beside it.
+    EXPECT_EQ(readFile(target).size(), 100000u);
+    ASSERT_EQ(folder.names().size(), 2u);
+    EXPECT_EQ(folder.names().front().front(), '.');
+    output->commit();
+    EXPECT_EQ(readFile(target), "new " + std::string(200000, 'n'));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
+}
+
+TEST_F(OutputFiles, WithoutCommitNothingIsLeftAndTheTargetStays)
+{
+    const std::string target = folder.write("out.xml", "old");
+    {
+        auto output = fileSystem.createReplacing(target);
+        output->write(std::string(3 << 20, 'n'));
+    }
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
+}
+
+TEST_F(OutputFiles, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    auto output = fileSystem.createReplacing(folder / "new.xml");
+    output->commit();
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "new.xml").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+
+    const std::string existing = folder.write("private.xml", "old");
+    ::chmod(existing.c_str(), 0600);
+    output = fileSystem.createReplacing(existing);
+    output->write("new");
+    output->commit();
+    ASSERT_EQ(::stat(existing.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(OutputFiles, WritingThroughALinkReplacesTheFileItNames)
+{
+    const std::string real = folder.write("real/data.xml", "old");
+    const std::string link = folder / "data.xml";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    auto output = fileSystem.createReplacing(link);
+    output->write("new");
+    output->commit();
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(readFile(real), "new");
+}
+
+TEST_F(OutputFiles, UnusableTargetsFailAndLeaveNothingBehind)
+{
+    const auto failureNumber = [&](const std::string& path) {
+        try {
+            auto output = fileSystem.createReplacing(path);
+            output->write("x");
+            output->commit();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.path(), path);
+            return failure.number();
+        }
+        return 0;
+    };
+    folder.makeFolder("folder.xml");
+    const std::string locked = folder.write("locked.xml", "old");
+    ::chmod(locked.c_str(), 0444);
+
+    EXPECT_EQ(failureNumber(folder / "missing/out.xml"), error::kPathNotFound);
+    EXPECT_EQ(failureNumber(folder / "folder.xml"), error::kPathFileAccessError);
+    EXPECT_EQ(failureNumber(locked), error::kPermissionDenied);
+    EXPECT_EQ(failureNumber(folder.path() + "/"), error::kPathFileAccessError);
+    EXPECT_EQ(readFile(locked), "old");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"folder.xml", "locked.xml"}));
+}
+
+TEST_F(OutputFiles, DevicesAreNotReplaced)
+{
+    const std::string target = folder / "null.xml";
+    ASSERT_EQ(::symlink("/dev/null", target.c_str()), 0);
+    EXPECT_THROW(fileSystem.createReplacing(target), Failure);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"null.xml"});
+}
+
+TEST_F(OutputFiles, PendingTemporaryFilesCanBeRemovedBeforeTheProgramEnds)
+{
+    auto first = fileSystem.createReplacing(folder / "a.xml");
+    auto second = fileSystem.createReplacing(folder / "b.xml");
+    first->write("partial");
+    EXPECT_EQ(folder.names().size(), 2u);
+    removePendingTemporaryFiles();
+    EXPECT_TRUE(folder.names().empty());
+    EXPECT_THROW(first->commit(), Failure);
+    EXPECT_FALSE(exists(folder / "a.xml"));
+}
+
+TEST(PosixFileSystem, ProgramFolderIsWhereTheExecutableLies)
+{
+    PosixFileSystem fileSystem;
+    const std::string folder = fileSystem.programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '/');
+    char* real = ::realpath(DELIMORA_PROGRAM_DIR, nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(folder, real);
+    std::free(real);
+}
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+public:
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+    void unset(const char* name)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(PosixFileSystem, DesktopFolderIsTheConfiguredOneThenDesktopThenHome)
+{
+    test::TempFolder home;
+    Environment environment;
+    environment.set("HOME", home.path());
+    environment.unset("XDG_CONFIG_HOME");
+    PosixFileSystem fileSystem;
+
+    EXPECT_EQ(fileSystem.desktopFolder(), home.path());
+    home.makeFolder("Desktop");
+    EXPECT_EQ(fileSystem.desktopFolder(), home / "Desktop");
+    home.write(".config/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(fileSystem.desktopFolder(), home / "Desktop");  // configured, but not there
+    home.makeFolder("Schreibtisch");
+    EXPECT_EQ(fileSystem.desktopFolder(), home / "Schreibtisch");
+
+    home.write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + home.path() + "/elsewhere/\"\n");
+    home.makeFolder("elsewhere");
+    environment.set("XDG_CONFIG_HOME", home / "config");
+    EXPECT_EQ(fileSystem.desktopFolder(), home / "elsewhere");
+}
+
+}  // namespace
+}  // namespace delimora
