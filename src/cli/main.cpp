@@ -1,7 +1,79 @@
-#include <cstdio>
+// delimora-convert: converts delimited text files into XML files, byte for byte as the
+// desktop program does, for scripts and machines without a window.
 
-int main()
+#include "cli/commandline.h"
+#include "cli/console.h"
+#include "cli/inputs.h"
+#include "convert/conversionrun.h"
+#include "convert/pathtext.h"
+#include "platform/eventpump.h"
+#include "platform/posix/posixfilesystem.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace delimora;
+
+namespace {
+
+constexpr int kAllConverted = 0;
+constexpr int kSomeNotConverted = 1;
+constexpr int kUsageError = 2;
+
+std::string summaryLine(const ConversionSummary& summary)
 {
-    std::puts("delimora-convert: not ready yet");
-    return 2;
+    const int total = summary.converted + summary.failed + summary.refused;
+    std::string line = std::to_string(summary.converted) + " of " + std::to_string(total) +
+                       (total == 1 ? " file" : " files") + " converted";
+    if (summary.failed > 0)
+        line += ", " + std::to_string(summary.failed) + " failed";
+    if (summary.refused > 0)
+        line += ", " + std::to_string(summary.refused) + " left alone (the output would replace the input)";
+    return line + ".";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string usageError;
+    const auto commandLine =
+        cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);
+    if (!commandLine) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", cli::kProgramName,
+                     usageError.c_str(), cli::kProgramName);
+        return kUsageError;
+    }
+    if (commandLine->help) {
+        std::fputs(cli::usageText().c_str(), stdout);
+        return kAllConverted;
+    }
+    if (commandLine->version) {
+        std::printf("%s %s\n", cli::kProgramName, DELIMORA_VERSION);
+        return kAllConverted;
+    }
+
+    PosixFileSystem fileSystem;
+    cli::Console console(!commandLine->quiet);
+    cli::ConsoleDialogs dialogs(console);
+    cli::ConsoleFailureReporter failures(console);
+    NoEventPump events;
+    cli::FileList list(cli::inputFilesFor(*commandLine));
+    cli::CommandLineOptions options(*commandLine);
+    cli::NoPointer pointer;
+    if (commandLine->outputFolder && !FolderExists(fileSystem, *commandLine->outputFolder)) {
+        console.error(*commandLine->outputFolder + ": output folder does not exist");
+        return kSomeNotConverted;
+    }
+
+    ConversionRun run(
+        ConversionPlatform{fileSystem, dialogs, failures, events, list, options, console, pointer});
+    run.PushButton7_Click();
+    console.finish();
+
+    const ConversionSummary& summary = run.lastSummary();
+    std::printf("%s\n", summaryLine(summary).c_str());
+    const bool allConverted = summary.ranOverList && summary.failed == 0 && summary.refused == 0;
+    return allConverted ? kAllConverted : kSomeNotConverted;
 }

@@ -1,0 +1,160 @@
+#include "cli/commandline.h"
+
+#include <string_view>
+
+namespace delimora::cli {
+
+namespace {
+
+enum class Option { Separator, NoHeader, RootTag, RowTag, NoRowTags, OutputFolder, Quiet, Help, Version };
+
+struct OptionName {
+    Option option;
+    char shortName;  // 0 when the option has only a long name
+    std::string_view longName;
+    bool takesValue;
+};
+
+constexpr OptionName kOptions[] = {
+    {Option::Separator, 's', "separator", true},  {Option::NoHeader, 0, "no-header", false},
+    {Option::RootTag, 0, "root-tag", true},       {Option::RowTag, 0, "row-tag", true},
+    {Option::NoRowTags, 0, "no-row-tags", false}, {Option::OutputFolder, 'o', "output-folder", true},
+    {Option::Quiet, 'q', "quiet", false},         {Option::Help, 'h', "help", false},
+    {Option::Version, 0, "version", false},
+};
+
+void apply(CommandLine& commandLine, Option option, const std::string& value)
+{
+    switch (option) {
+    case Option::Separator:
+        commandLine.separator = value;
+        break;
+    case Option::NoHeader:
+        commandLine.headerRow = false;
+        break;
+    case Option::RootTag:
+        commandLine.rootTag = value;
+        break;
+    case Option::RowTag:
+        commandLine.rowTag = value;
+        break;
+    case Option::NoRowTags:
+        commandLine.rowTags = false;
+        break;
+    case Option::OutputFolder:
+        commandLine.outputFolder = value;
+        break;
+    case Option::Quiet:
+        commandLine.quiet = true;
+        break;
+    case Option::Help:
+        commandLine.help = true;
+        break;
+    case Option::Version:
+        commandLine.version = true;
+        break;
+    }
+}
+
+}  // namespace
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, std::string& error)
+{
+    CommandLine commandLine;
+    bool optionsEnded = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            commandLine.inputs.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument.starts_with("--")) {
+            const auto equals = argument.find('=');
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const OptionName* found = nullptr;
+            for (const auto& option : kOptions) {
+                if (option.longName == name)
+                    found = &option;
+            }
+            if (!found) {
+                error = "unknown option '--" + name + "'";
+                return std::nullopt;
+            }
+            std::string value;
+            if (found->takesValue) {
+                if (equals != std::string::npos) {
+                    value = argument.substr(equals + 1);
+                } else if (index + 1 < arguments.size()) {
+                    value = arguments[++index];
+                } else {
+                    error = "option '--" + name + "' needs a value";
+                    return std::nullopt;
+                }
+            } else if (equals != std::string::npos) {
+                error = "option '--" + name + "' takes no value";
+                return std::nullopt;
+            }
+            apply(commandLine, found->option, value);
+            continue;
+        }
+        // Short options, which may be grouped ("-qo out"); one that takes a value takes the
+        // rest of the argument or, when nothing is left, the next argument ("-s;" or "-s ;").
+        for (std::size_t position = 1; position < argument.size(); ++position) {
+            const char letter = argument[position];
+            const OptionName* found = nullptr;
+            for (const auto& option : kOptions) {
+                if (option.shortName != 0 && option.shortName == letter)
+                    found = &option;
+            }
+            if (!found) {
+                error = std::string("unknown option '-") + letter + "'";
+                return std::nullopt;
+            }
+            std::string value;
+            if (found->takesValue) {
+                if (position + 1 < argument.size()) {
+                    value = argument.substr(position + 1);
+                } else if (index + 1 < arguments.size()) {
+                    value = arguments[++index];
+                } else {
+                    error = std::string("option '-") + letter + "' needs a value";
+                    return std::nullopt;
+                }
+                apply(commandLine, found->option, value);
+                break;
+            }
+            apply(commandLine, found->option, value);
+        }
+    }
+    if (commandLine.inputs.empty() && !commandLine.help && !commandLine.version) {
+        error = "no input files";
+        return std::nullopt;
+    }
+    return commandLine;
+}
+
+std::string usageText()
+{
+    return "Usage: delimora-convert [options] FILE...\n"
+           "Converts delimited text files (CSV, TSV, any separator) into XML files.\n"
+           "Each FILE name.ext gives name.xml.\n"
+           "\n"
+           "  -s, --separator TEXT      separating character(s) between fields (default \",\")\n"
+           "      --no-header           the first line is data; columns are named header1, header2, ...\n"
+           "      --root-tag NAME       tag that encloses the whole document (default \"XML\")\n"
+           "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
+           "      --no-row-tags         write no row tags\n"
+           "  -o, --output-folder DIR   write every result into DIR (default: beside each input file)\n"
+           "  -q, --quiet               no progress display\n"
+           "  -h, --help                show this help and exit\n"
+           "      --version             show the version and exit\n"
+           "\n"
+           "Exit status: 0 when every file was converted, 1 when any was not, 2 on a usage error.\n";
+}
+
+}  // namespace delimora::cli

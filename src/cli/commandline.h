@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace delimora::cli {
+
+// What the command line asks for.
+struct CommandLine {
+    std::string separator = ",";
+    bool headerRow = true;
+    std::string rootTag = "XML";
+    std::string rowTag = "row";
+    bool rowTags = true;
+    std::optional<std::string> outputFolder;  // none: beside each input file
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> inputs;  // the FILE arguments, in order
+};
+
+// Reads the arguments (without the program name). A usage error gives no command line and
+// its message in `error`.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments, std::string& error);
+
+// The text of --help.
+std::string usageText();
+
+}  // namespace delimora::cli

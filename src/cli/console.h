@@ -1,0 +1,127 @@
+#pragma once
+
+// The command-line converter's side of the platform: where the window shows a progress bar,
+// message boxes and failure reports, it writes to the terminal.
+
+#include "cli/commandline.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/guarded.h"
+
+#include <string>
+#include <vector>
+
+namespace delimora::cli {
+
+inline constexpr const char* kProgramName = "delimora-convert";
+
+// Standard error, with a one-line progress bar at its bottom when it is a terminal.
+class Console final : public ProgressControl {
+public:
+    explicit Console(bool showProgress);
+
+    void setValue(double percent) override;
+    void setText(const std::string& text) override;
+
+    // Prints "delimora-convert: <text>" on a line of its own, above the progress bar.
+    void error(const std::string& text);
+    // Removes the progress bar.
+    void finish();
+
+private:
+    void draw();
+    void clear();
+
+    bool m_showProgress;
+    bool m_drawn = false;
+    int m_percent = 0;
+    std::string m_text;
+};
+
+// Failures go to standard error with the file they concern.
+class ConsoleFailureReporter final : public FailureReporter {
+public:
+    explicit ConsoleFailureReporter(Console& console)
+        : m_console(console)
+    {
+    }
+    void reportFailure(const Failure& failure, const ProcedureLocation& where, int step) override;
+
+private:
+    Console& m_console;
+};
+
+// Messages go to standard error; the closing "Done." is left to the summary line.
+class ConsoleDialogs final : public Dialogs {
+public:
+    explicit ConsoleDialogs(Console& console)
+        : m_console(console)
+    {
+    }
+    MessageAnswer message(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                          const std::string& caption) override;
+    std::string inputBox(const std::string&, const std::string&) override { return {}; }
+    std::string openFiles(const std::string&, const std::string&) override { return {}; }
+    std::string browseForFolder(const std::string&, const std::string&) override { return {}; }
+    void setApplicationTitle(const std::string& title) override { m_title = title; }
+    std::string applicationTitle() const override { return m_title; }
+
+private:
+    Console& m_console;
+    std::string m_title = "Delimora";
+};
+
+// The options as the command line gives them; they do not change during the run.
+class CommandLineOptions final : public ConversionOptions {
+public:
+    explicit CommandLineOptions(const CommandLine& commandLine)
+        : m_commandLine(commandLine)
+    {
+    }
+    std::string separator() const override { return m_commandLine.separator; }
+    std::string rowTag() const override { return m_commandLine.rowTag; }
+    std::string xmlTag() const override { return m_commandLine.rootTag; }
+    bool headerRow() const override { return m_commandLine.headerRow; }
+    bool rowTags() const override { return m_commandLine.rowTags; }
+    bool saveToFolder() const override { return m_commandLine.outputFolder.has_value(); }
+    bool saveBesideOriginal() const override { return !m_commandLine.outputFolder.has_value(); }
+    std::string outputFolder() const override { return m_commandLine.outputFolder.value_or(std::string()); }
+
+private:
+    const CommandLine& m_commandLine;
+};
+
+// The files to convert, in order.
+class FileList final : public FileListControl {
+public:
+    explicit FileList(std::vector<std::string> files)
+        : m_files(std::move(files))
+    {
+    }
+    int count() const override { return static_cast<int>(m_files.size()); }
+    std::string itemText(int index) const override { return m_files.at(static_cast<std::size_t>(index - 1)); }
+    void setItemText(int index, const std::string& text) override
+    {
+        m_files.at(static_cast<std::size_t>(index - 1)) = text;
+    }
+    void addItem(const std::string& text) override { m_files.push_back(text); }
+    void removeItem(int index) override { m_files.erase(m_files.begin() + (index - 1)); }
+    void clear() override { m_files.clear(); }
+    int selectedIndex() const override { return 0; }
+    void select(int) override {}
+    void ensureVisible(int) override {}
+
+private:
+    std::vector<std::string> m_files;
+};
+
+class NoPointer final : public PointerControl {
+public:
+    Pointer pointer() const override { return m_pointer; }
+    void setPointer(Pointer pointer) override { m_pointer = pointer; }
+
+private:
+    Pointer m_pointer = Pointer::Default;
+};
+
+}  // namespace delimora::cli

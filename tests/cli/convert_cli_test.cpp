@@ -1,0 +1,284 @@
+// Runs the built delimora-convert on real files.
+
+#include "convert/transform.h"
+
+#include "fakes/tempfolder.h"
+#include "fakes/testnames.h"
+#include "fakes/xmlcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace delimora {
+namespace {
+
+using test::exists;
+using test::readFile;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+const std::string kProgram = std::string(DELIMORA_PROGRAM_DIR) + "/delimora-convert";
+
+[[noreturn]] void execute(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+int waitFor(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `program` in `folder` with standard output and error going to files.
+Result run(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments)
+{
+    const std::string outPath = folder + "/.stdout";
+    const std::string errPath = folder + "/.stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        execute(program, arguments);
+    }
+    Result result;
+    result.exitCode = waitFor(child);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    ::unlink(outPath.c_str());
+    ::unlink(errPath.c_str());
+    return result;
+}
+
+Result convert(const test::TempFolder& folder, const std::vector<std::string>& arguments)
+{
+    return run(folder.path(), kProgram, arguments);
+}
+
+std::string errorLine(const std::string& text)
+{
+    return "delimora-convert: " + text + "\n";
+}
+
+TEST(ConvertCommand, WritesWhatTheWindowWritesBesideEachInput)
+{
+    test::TempFolder folder;
+    const std::string people = "name,age\r\nAnn,31\r\nBob & Co,47\r\n";
+    const std::string latin = "Gr\xF6\xDF"
+                              "e,Preis\n1,\x80 5\n";
+    folder.write("people.csv", people);
+    folder.write("sub/latin.txt", latin);
+
+    const Result result = convert(folder, {"people.csv", folder / "sub/latin.txt"});
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "2 of 2 files converted.\n");
+    EXPECT_EQ(result.err, "");  // no progress bar when standard error is no terminal
+    EXPECT_EQ(readFile(folder / "people.xml"), convertText(people, XmlLayout{}));
+    EXPECT_EQ(readFile(folder / "sub/latin.xml"), convertText(latin, XmlLayout{}));
+    const Result lint = run(folder.path(), "/usr/bin/xmllint", {"--noout", "people.xml", "sub/latin.xml"});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    XmlLayout layout;
+    bool rowTags;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConvertOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(ConvertOptions, ShapeTheDocument)
+{
+    const auto& c = GetParam();
+    test::TempFolder folder;
+    const std::string input = "a;b,c\n1;2,3\n\n4;5\n";
+    folder.write("in.txt", input);
+    folder.makeFolder("out");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "out", "in.txt"});
+
+    const Result result = convert(folder, arguments);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(folder / "out/in.xml"), convertText(input, c.layout, c.rowTags));
+    EXPECT_FALSE(exists(folder / "in.xml"));
+    std::string error;
+    EXPECT_TRUE(test::parseXmlFile(folder / "out/in.xml", &error)) << error;
+}
+
+XmlLayout layout(std::string separator, bool headerRow, std::string xmlTag = "XML",
+                 std::string rowTag = "row")
+{
+    return XmlLayout{std::move(separator), std::move(xmlTag), std::move(rowTag), headerRow};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ConvertOptions,
+    testing::Values(OptionCase{"Defaults", {}, layout(",", true), true},
+                    OptionCase{"ShortSeparator", {"-s", ";"}, layout(";", true), true},
+                    OptionCase{"AttachedShortSeparator", {"-s;"}, layout(";", true), true},
+                    OptionCase{"LongSeparatorWithEquals", {"--separator=;"}, layout(";", true), true},
+                    OptionCase{"EmptySeparator", {"--separator", ""}, layout("", true), true},
+                    OptionCase{"NoHeader", {"--no-header"}, layout(",", false), true},
+                    OptionCase{"Tags",
+                               {"--root-tag", "Data Set", "--row-tag", "Item"},
+                               layout(",", true, "Data Set", "Item"),
+                               true},
+                    OptionCase{"NoRowTags", {"--no-row-tags", "-q"}, layout(",", true), false},
+                    OptionCase{"GroupedShortOptions", {"-qs;"}, layout(";", true), true}),
+    test::CaseName());
+
+TEST(ConvertCommand, ReportsEveryFailureWithItsFileAndGoesOn)
+{
+    test::TempFolder folder;
+    folder.write("good.csv", "a\n1");
+    folder.write("blocked.csv", "a\n2");
+    folder.makeFolder("blocked.xml");  // the output path is taken by a folder
+    folder.write("old.xml", "previous result");
+
+    const Result result = convert(folder, {"missing.csv", "blocked.csv", "good.csv", "old.txt"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, errorLine("cannot read ./missing.csv: File not found") +
+                              errorLine("cannot write ./blocked.xml: Path/File access error") +
+                              errorLine("cannot read ./old.txt: File not found"));
+    EXPECT_EQ(result.out, "1 of 4 files converted, 3 failed.\n");
+    EXPECT_TRUE(exists(folder / "good.xml"));
+    EXPECT_EQ(readFile(folder / "old.xml"), "previous result");
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"blocked.csv", "blocked.xml", "good.csv", "good.xml", "old.xml"}));
+}
+
+TEST(ConvertCommand, LeavesAnInputAloneThatItsOutputWouldReplace)
+{
+    test::TempFolder folder;
+    folder.write("data.xml", "a\n1");
+    const Result result = convert(folder, {"data.xml"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              errorLine("./data.xml: was not converted because its result would replace the original file."));
+    EXPECT_EQ(readFile(folder / "data.xml"), "a\n1");
+}
+
+TEST(ConvertCommand, MissingOutputFolderConvertsNothing)
+{
+    test::TempFolder folder;
+    folder.write("a.csv", "a\n1");
+    const Result result = convert(folder, {"-o", "nowhere", "a.csv"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, errorLine("nowhere: output folder does not exist"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"a.csv"});
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConvertUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ConvertUsage, IsRefusedWithExitCode2)
+{
+    test::TempFolder folder;
+    folder.write("a.csv", "a\n1");
+    const Result result = convert(folder, GetParam().arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              errorLine(GetParam().message) + "Try 'delimora-convert --help' for more information.\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"a.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ConvertUsage,
+    testing::Values(UsageCase{"NoFiles", {}, "no input files"},
+                    UsageCase{"UnknownLongOption", {"--bogus", "a.csv"}, "unknown option '--bogus'"},
+                    UsageCase{"UnknownShortOption", {"-x", "a.csv"}, "unknown option '-x'"},
+                    UsageCase{"MissingValue", {"a.csv", "--row-tag"}, "option '--row-tag' needs a value"},
+                    UsageCase{"ValueForAFlag", {"--quiet=yes", "a.csv"}, "option '--quiet' takes no value"}),
+    test::CaseName());
+
+TEST(ConvertCommand, HelpVersionAndFilesAfterDoubleDash)
+{
+    test::TempFolder folder;
+    const Result help = convert(folder, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: delimora-convert [options] FILE...\n"));
+    const Result version = convert(folder, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("delimora-convert "));
+
+    folder.write("-dash.csv", "a\n1");
+    const Result dashed = convert(folder, {"--", "-dash.csv"});
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
+    EXPECT_TRUE(exists(folder / "-dash.xml"));
+}
+
+// On a terminal the converter draws a progress bar on standard error, and -q leaves it out.
+TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
+{
+    test::TempFolder folder;
+    folder.write("a.csv", "a\n1\n2");
+    for (const bool quiet : {false, true}) {
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(folder.path().c_str()) != 0)
+                ::_exit(126);
+            execute(kProgram,
+                    quiet ? std::vector<std::string>{"-q", "a.csv"} : std::vector<std::string>{"a.csv"});
+        }
+        std::string screen;
+        char buffer[4096];
+        for (;;) {
+            pollfd wanted{terminal, POLLIN, 0};
+            if (::poll(&wanted, 1, 10000) <= 0)
+                break;
+            const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            screen.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(terminal);
+        EXPECT_EQ(waitFor(child), 0);
+        EXPECT_EQ(screen.find("Processing: a.csv") != std::string::npos, !quiet) << screen;
+        EXPECT_EQ(screen.find("100%") != std::string::npos, !quiet) << screen;
+        EXPECT_NE(screen.find("1 of 1 file converted."), std::string::npos) << screen;
+    }
+}
+
+}  // namespace
+}  // namespace delimora
