@@ -2,6 +2,7 @@
 
 #include "convert/textfile.h"
 #include "convert/xmltext.h"
+#include "convert/xmlwriter.h"
 #include "platform/failure.h"
 
 #include <cstdint>
@@ -71,13 +72,13 @@ inline constexpr int kWriteStep = 272;
 //
 //   TextToXml transform(layout, pacing);
 //   transform.convert([&] { return fs.openForReading(in); }, [&] { return fs.createReplacing(out); });
-class TextToXml {
+class TextToXml : private YieldPlaces {
 public:
     using InputOpener = std::function<std::unique_ptr<InputFile>()>;
     using OutputOpener = std::function<std::unique_ptr<OutputFile>()>;
 
     TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize = kDefaultReadBlockSize);
-    ~TextToXml();
+    ~TextToXml() override;
 
     // For the next file; the buffers stay, so a run over many small files allocates once.
     void setLayout(XmlLayout layout) { m_layout = std::move(layout); }
@@ -89,16 +90,15 @@ public:
     TextEncoding convert(const InputOpener& openInput, const OutputOpener& openOutput);
 
 private:
-    class Writer;
-    bool convertAs(TextEncoding encoding, Writer& writer);
-    void paceNow(std::uint64_t bytesDone);
+    bool convertAs(TextEncoding encoding, XmlWriter& writer);
+    void expired() override;
 
     XmlLayout m_layout;
     TransformPacing& m_pacing;
     LineReader m_reader;
-    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<XmlWriter> m_writer;
+    std::unique_ptr<RowWriter> m_rows;
     std::uint64_t m_fileSize = 0;
-    int m_countdown = 0;
 };
 
 // The document for `text`, for callers that hold the whole input in memory.

@@ -150,7 +150,6 @@ public:
         , m_targetPath(std::move(targetPath))
         , m_mode(mode)
     {
-        m_buffer.reserve(kBufferSize);
     }
     PosixOutputFile(const PosixOutputFile&) = delete;
     PosixOutputFile& operator=(const PosixOutputFile&) = delete;
@@ -161,15 +160,16 @@ public:
     {
         if (m_descriptor < 0)
             throw Failure(error::kPathFileAccessError, m_targetPath);
-        if (m_buffer.size() + bytes.size() <= kBufferSize) {
-            m_buffer.append(bytes);
+        // Large pieces (the converter hands over its whole buffer) go to the file at once;
+        // small ones are collected so that a file is not written a few bytes at a time.
+        if (bytes.size() >= kDirectWriteSize) {
+            flush();
+            writeAll(bytes);
             return;
         }
-        flush();
-        if (bytes.size() >= kBufferSize)
-            writeAll(bytes);
-        else
-            m_buffer.append(bytes);
+        if (m_buffer.size() + bytes.size() > kBufferSize)
+            flush();
+        m_buffer.append(bytes);
     }
 
     void commit() override
@@ -195,7 +195,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
+    static constexpr std::size_t kBufferSize = 1 << 18;
+    static constexpr std::size_t kDirectWriteSize = 1 << 16;
 
     void flush()
     {

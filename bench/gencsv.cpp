@@ -1,0 +1,101 @@
+// Writes deterministic CSV test data for the benchmark: the same arguments always give the same
+// bytes.
+//
+//   gencsv FILE BYTES                 one file of about BYTES bytes
+//   gencsv --files FOLDER COUNT BYTES COUNT files of about BYTES bytes each, FOLDER/data00001.csv ...
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A small fixed generator (xorshift64*), so the data never depends on the standard library.
+class Random {
+public:
+    explicit Random(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
+    std::uint64_t next()
+    {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return m_state * 2685821657736338717ull;
+    }
+    std::size_t below(std::size_t limit) { return static_cast<std::size_t>(next() % limit); }
+
+private:
+    std::uint64_t m_state;
+};
+
+const char* const kNames[] = {"Ann",    "Bob",    "Cleo", "Dmitri", "Eva",
+                              "Fatima", "Gustav", "Hana", "Ivan",   "Jože"};
+const char* const kCities[] = {"Berlin", "Köln", "Lyon", "Porto", "Kraków", "Oslo", "Zürich", "Gent"};
+const char* const kWords[] = {"alpha",   "beta",       "gamma", "delta", "R&D",
+                              "<draft>", "\"quoted\"", "x > y", "naïve"};
+
+std::string row(Random& random, std::uint64_t id)
+{
+    std::string line = std::to_string(id) + ",";
+    line += kNames[random.below(10)];
+    line += ",";
+    line += kCities[random.below(8)];
+    line += "," + std::to_string(random.below(100000)) + "." + std::to_string(random.below(100));
+    line +=
+        ",2021-" + std::to_string(1 + random.below(12)) + "-" + std::to_string(1 + random.below(28)) + ",";
+    const std::size_t words = random.below(4);
+    for (std::size_t index = 0; index < words; ++index) {
+        if (index > 0)
+            line += ' ';
+        line += kWords[random.below(9)];
+    }
+    line += "\r\n";
+    return line;
+}
+
+bool writeFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    Random random(seed);
+    std::string text = "id,name,city,amount,date,comment\r\n";
+    std::uint64_t written = 0;
+    std::uint64_t id = 1;
+    while (written + text.size() < bytes || id == 1) {
+        const std::string next = row(random, id++);
+        if (written + text.size() + next.size() > bytes && id > 2)
+            break;
+        text += next;
+        if (text.size() >= (1 << 20)) {
+            written += std::fwrite(text.data(), 1, text.size(), file);
+            text.clear();
+        }
+    }
+    written += std::fwrite(text.data(), 1, text.size(), file);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3)
+        return writeFile(argv[1], std::strtoull(argv[2], nullptr, 10), 1) ? 0 : 1;
+    if (argc == 5 && std::string(argv[1]) == "--files") {
+        const long count = std::strtol(argv[3], nullptr, 10);
+        for (long index = 1; index <= count; ++index) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/data%05ld.csv", index);
+            if (!writeFile(argv[2] + std::string(name), std::strtoull(argv[4], nullptr, 10),
+                           static_cast<std::uint64_t>(index)))
+                return 1;
+        }
+        return 0;
+    }
+    std::fputs("usage: gencsv FILE BYTES | gencsv --files FOLDER COUNT BYTES\n", stderr);
+    return 2;
+}

@@ -1,0 +1,365 @@
+#include "convert/xmlwriter.h"
+
+#include "convert/transform.h"
+#include "platform/filesystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace delimora {
+
+namespace {
+
+// What the writer does with each byte of a line.
+enum ByteClass : unsigned char {
+    kCopy = 0,
+    kDrop,  // a character XML does not allow in a document
+    kAmpersand,
+    kLessThan,
+    kGreaterThan,
+    kNonAscii,   // in UTF-8: the start of a sequence, checked and copied whole
+    kSeparator,  // a one-byte separator ends the field
+};
+
+// The longest text one input byte becomes ("&amp;").
+constexpr std::size_t kMaxGrowth = 5;
+// Lines up to this size are written in one pass; longer ones piece by piece, so that memory
+// stays bounded whatever the line.
+constexpr std::size_t kLongLine = 1 << 16;
+
+template <typename Operation> void asWriteStep(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const StepFailure&) {
+        throw;
+    } catch (const Failure& failure) {
+        throw StepFailure(failure, kWriteStep);
+    }
+}
+
+// The length of the well-formed UTF-8 sequence at `position` (whose first byte is not ASCII),
+// or 0 when there is none.
+int utf8Length(const unsigned char* position, const unsigned char* end)
+{
+    const unsigned char lead = position[0];
+    const auto left = end - position;
+    const auto continuation = [&](int index) { return (position[index] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !continuation(1) || !continuation(2))
+            return 0;
+        if ((lead == 0xE0 && position[1] < 0xA0) || (lead == 0xED && position[1] >= 0xA0))
+            return 0;  // a longer form than needed, or a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3))
+            return 0;
+        if ((lead == 0xF0 && position[1] < 0x90) || (lead == 0xF4 && position[1] >= 0x90))
+            return 0;  // a longer form than needed, or beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+#ifdef __SSE2__
+// Marks, in 16 bytes at once, every byte that may need more than a copy: below 0x20 or not
+// ASCII (both below 0x20 as signed bytes), "&", "<", ">" and the separator. Some marked bytes
+// are plain after all (a tab, a Windows-1252 letter); the table has the last word on those.
+inline unsigned specialBytes(__m128i chunk, __m128i separator)
+{
+    const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
+        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
+    const __m128i found = _mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+#endif
+
+// Escapes the field that starts at `position`, up to a separator byte or `end`, into `out`.
+// Moves `position` past the field and its separator and tells in `more` whether a separator
+// ended it. Returns the end of what it wrote, or nullptr when the bytes are not UTF-8. Plain
+// runs are copied 16 bytes at a time, so `out` needs 16 bytes of room beyond the field's text.
+[[gnu::always_inline]] inline char* scanField(char* out, const unsigned char*& position, const unsigned char* end,
+                       const std::array<unsigned char, 256>& table, unsigned char separator, bool& more)
+{
+    const unsigned char* p = position;
+    more = false;
+#ifdef __SSE2__
+    const __m128i separators = _mm_set1_epi8(static_cast<char>(separator));
+#else
+    (void)separator;
+#endif
+    while (true) {
+#ifdef __SSE2__
+        bool special = false;
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+            const unsigned mask = specialBytes(chunk, separators);
+            if (mask == 0) {
+                p += 16;
+                out += 16;
+                continue;
+            }
+            const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+            p += plain;
+            out += plain;
+            special = true;
+            break;
+        }
+        if (!special) {
+            while (p < end && table[*p] == kCopy)
+                *out++ = static_cast<char>(*p++);
+        }
+#else
+        while (p < end && table[*p] == kCopy)
+            *out++ = static_cast<char>(*p++);
+#endif
+        if (p == end)
+            break;
+        const unsigned char byteClass = table[*p];
+        // Most fields end at a separator: test for it before the switch, which branches
+        // through a table and is dearer.
+        if (byteClass == kSeparator) {
+            position = p + 1;
+            more = true;
+            return out;
+        }
+        switch (byteClass) {
+        case kCopy:
+            *out++ = static_cast<char>(*p++);
+            break;
+        case kAmpersand:
+            std::memcpy(out, "&amp;", 5);
+            out += 5;
+            ++p;
+            break;
+        case kLessThan:
+            std::memcpy(out, "&lt;", 4);
+            out += 4;
+            ++p;
+            break;
+        case kGreaterThan:
+            std::memcpy(out, "&gt;", 4);
+            out += 4;
+            ++p;
+            break;
+        case kNonAscii: {
+            const int length = utf8Length(p, end);
+            if (length == 0)
+                return nullptr;
+            // U+FFFE and U+FFFF are no characters XML allows.
+            const bool noncharacter = length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE;
+            if (!noncharacter) {
+                std::memcpy(out, p, static_cast<std::size_t>(length));
+                out += length;
+            }
+            p += length;
+            break;
+        }
+        default:  // kDrop
+            ++p;
+            break;
+        }
+    }
+    position = p;
+    return out;
+}
+
+}  // namespace
+
+XmlWriter::XmlWriter()
+    : m_buffer(new char[kCapacity])
+{
+}
+
+void XmlWriter::start(OutputFile& output)
+{
+    m_output = &output;
+    m_used = 0;
+}
+
+void XmlWriter::append(std::string_view text)
+{
+    if (text.size() > kCapacity - m_used) {
+        flush();
+        if (text.size() > kCapacity) {
+            asWriteStep([&] { m_output->write(text); });
+            return;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+    m_used += text.size();
+}
+
+void XmlWriter::flush()
+{
+    if (m_used == 0)
+        return;
+    asWriteStep([&] { m_output->write(std::string_view(m_buffer.get(), m_used)); });
+    m_used = 0;
+}
+
+char* XmlWriter::reserve(std::size_t size)
+{
+    if (size > kCapacity - m_used)
+        flush();
+    return m_buffer.get() + m_used;
+}
+
+std::size_t RowWriter::addPiece(const std::string& text)
+{
+    const std::size_t offset = m_markup.size();
+    m_markup.insert(m_markup.end(), text.begin(), text.end());
+    m_markup.insert(m_markup.end(), kPadding, '\0');
+    return offset;
+}
+
+void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::string& rowTag,
+                        std::string separator, TextEncoding encoding)
+{
+    m_encoding = encoding;
+    m_separator = std::move(separator);
+
+    m_table.fill(kCopy);
+    for (int byte = 0; byte < 0x20; ++byte) {
+        if (byte != '\t')
+            m_table[static_cast<std::size_t>(byte)] = kDrop;
+    }
+    m_table['&'] = kAmpersand;
+    m_table['<'] = kLessThan;
+    m_table['>'] = kGreaterThan;
+    if (encoding == TextEncoding::Utf8) {
+        for (int byte = 0x80; byte <= 0xFF; ++byte)
+            m_table[static_cast<std::size_t>(byte)] = kNonAscii;
+    } else {
+        // The bytes Windows-1252 leaves undefined stand for no character a parser would accept.
+        for (int byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            m_table[static_cast<std::size_t>(byte)] = kDrop;
+    }
+    // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
+    // is never one on its own, so in UTF-8 only ASCII separators take this way).
+    const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
+    m_singleByteSeparator =
+        m_separator.size() == 1 && (encoding == TextEncoding::Windows1252 || separatorByte < 0x80);
+    if (m_singleByteSeparator)
+        m_table[separatorByte] = kSeparator;
+    // Any byte will do when there is no one-byte separator: "&" is looked at anyway.
+    m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
+
+    m_markup.clear();
+    for (int layout = 0; layout < 2; ++layout) {
+        const std::string rowOpen = layout == 1 ? " <" + rowTag + ">\r\n" : "";
+        const std::string rowClose = layout == 1 ? " </" + rowTag + ">\r\n" : "";
+        const std::string indent = layout == 1 ? "  " : " ";
+        std::vector<std::string> texts;
+        if (columnNames.empty()) {
+            texts.push_back(rowOpen + rowClose);
+        } else {
+            texts.push_back(rowOpen + indent + "<" + columnNames[0] + ">");
+            for (std::size_t column = 1; column < columnNames.size(); ++column)
+                texts.push_back("</" + columnNames[column - 1] + ">\r\n" + indent + "<" +
+                                columnNames[column] + ">");
+            texts.push_back("</" + columnNames.back() + ">\r\n" + rowClose);
+        }
+        m_pieces[layout].clear();
+        m_markupPerRow[layout] = 0;
+        for (const std::string& text : texts) {
+            m_pieces[layout].push_back({addPiece(text), text.size()});
+            m_markupPerRow[layout] += text.size() + kPadding;
+        }
+    }
+}
+
+bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+{
+    const int layout = rowTags ? 1 : 0;
+    const std::size_t worst = line.size() * kMaxGrowth + m_markupPerRow[layout] + kPadding;
+    if (!m_singleByteSeparator || line.size() > kLongLine || worst > XmlWriter::kCapacity)
+        return writeLong(writer, line, rowTags, places);
+
+    const std::vector<Piece>& pieces = m_pieces[layout];
+    const char* markup = m_markup.data();
+    const auto copyPiece = [markup](char* out, const Piece& piece) {
+        // Short pieces move as one fixed block; the padding behind each piece makes that safe.
+        if (piece.size <= kPadding)
+            std::memcpy(out, markup + piece.offset, kPadding);
+        else
+            std::memcpy(out, markup + piece.offset, piece.size);
+        return out + piece.size;
+    };
+
+    char* out = writer.reserve(worst);
+    const auto* position = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* end = position + line.size();
+    bool more = true;
+    const std::size_t columns = pieces.size() - 1;
+    for (std::size_t column = 0; column < columns; ++column) {
+        places.pass();
+        out = copyPiece(out, pieces[column]);
+        if (more) {
+            out = scanField(out, position, end, m_table, m_separatorByte, more);
+            if (out == nullptr)
+                return false;
+        }
+    }
+    out = copyPiece(out, pieces[columns]);
+    writer.commit(out);
+    // Fields beyond the columns are not written, but they too decide the encoding.
+    if (more && m_encoding == TextEncoding::Utf8)
+        return isValidUtf8(std::string_view(reinterpret_cast<const char*>(position),
+                                            static_cast<std::size_t>(end - position)));
+    return true;
+}
+
+bool RowWriter::writeLong(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+{
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(line))
+        return false;
+    const std::vector<Piece>& pieces = m_pieces[rowTags ? 1 : 0];
+    const auto piece = [&](std::size_t index) {
+        return std::string_view(m_markup.data() + pieces[index].offset, pieces[index].size);
+    };
+    // Fields are split first, so the scan below never meets a separator byte.
+    std::array<unsigned char, 256> table = m_table;
+    if (m_singleByteSeparator)
+        table[static_cast<unsigned char>(m_separator[0])] = kCopy;
+
+    std::size_t position = 0;
+    bool more = !line.empty();
+    const std::size_t columns = pieces.size() - 1;
+    for (std::size_t column = 0; column < columns; ++column) {
+        places.pass();
+        writer.append(piece(column));
+        if (!more)
+            continue;
+        std::size_t found = m_separator.empty() ? std::string_view::npos : line.find(m_separator, position);
+        const std::size_t fieldEnd = found == std::string_view::npos ? line.size() : found;
+        const auto* field = reinterpret_cast<const unsigned char*>(line.data()) + position;
+        const auto* end = reinterpret_cast<const unsigned char*>(line.data()) + fieldEnd;
+        while (field < end) {
+            const auto* chunkEnd =
+                field + std::min<std::size_t>(kLongLine, static_cast<std::size_t>(end - field));
+            // Never cut a UTF-8 sequence.
+            while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
+                ++chunkEnd;
+            char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
+            bool separatorMet = false;
+            writer.commit(scanField(out, field, chunkEnd, table, m_separatorByte, separatorMet));
+        }
+        more = found != std::string_view::npos;
+        position = found + m_separator.size();
+    }
+    writer.append(piece(columns));
+    return true;
+}
+
+}  // namespace delimora
