@@ -6,7 +6,18 @@ namespace delimora::cli {
 
 namespace {
 
-enum class Option { Separator, NoHeader, RootTag, RowTag, NoRowTags, OutputFolder, Quiet, Help, Version };
+enum class Option {
+    Separator,
+    NoHeader,
+    RootTag,
+    RowTag,
+    NoRowTags,
+    OutputFolder,
+    Extension,
+    Quiet,
+    Help,
+    Version
+};
 
 struct OptionName {
     Option option;
@@ -19,8 +30,8 @@ constexpr OptionName kOptions[] = {
     {Option::Separator, 's', "separator", true},  {Option::NoHeader, 0, "no-header", false},
     {Option::RootTag, 0, "root-tag", true},       {Option::RowTag, 0, "row-tag", true},
     {Option::NoRowTags, 0, "no-row-tags", false}, {Option::OutputFolder, 'o', "output-folder", true},
-    {Option::Quiet, 'q', "quiet", false},         {Option::Help, 'h', "help", false},
-    {Option::Version, 0, "version", false},
+    {Option::Extension, 'e', "extension", true},  {Option::Quiet, 'q', "quiet", false},
+    {Option::Help, 'h', "help", false},           {Option::Version, 0, "version", false},
 };
 
 void apply(CommandLine& commandLine, Option option, const std::string& value)
@@ -43,6 +54,9 @@ void apply(CommandLine& commandLine, Option option, const std::string& value)
         break;
     case Option::OutputFolder:
         commandLine.outputFolder = value;
+        break;
+    case Option::Extension:
+        commandLine.extension = value;
         break;
     case Option::Quiet:
         commandLine.quiet = true;
@@ -131,6 +145,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             apply(commandLine, found->option, value);
         }
     }
+    if (commandLine.extension && commandLine.extension->empty()) {
+        error = "option '--extension' needs a non-empty value";
+        return std::nullopt;
+    }
     if (commandLine.inputs.empty() && !commandLine.help && !commandLine.version) {
         error = "no input files";
         return std::nullopt;
@@ -140,9 +158,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
 
 std::string usageText()
 {
-    return "Usage: delimora-convert [options] FILE...\n"
+    return "Usage: delimora-convert [options] FILE|FOLDER...\n"
            "Converts delimited text files (CSV, TSV, any separator) into XML files.\n"
-           "Each FILE name.ext gives name.xml.\n"
+           "Each FILE name.ext gives name.xml. A FOLDER stands for every file in it and in\n"
+           "its sub-folders, but those in hidden folders, names beginning with \"~\" and\n"
+           "writable hidden files.\n"
            "\n"
            "  -s, --separator TEXT      separating character(s) between fields (default \",\")\n"
            "      --no-header           the first line is data; columns are named header1, header2, ...\n"
@@ -150,6 +170,7 @@ std::string usageText()
            "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
            "      --no-row-tags         write no row tags\n"
            "  -o, --output-folder DIR   write every result into DIR (default: beside each input file)\n"
+           "  -e, --extension EXT       take only the files *.EXT from each FOLDER (\"*\": all)\n"
            "  -q, --quiet               no progress display\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"

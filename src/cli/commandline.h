@@ -14,10 +14,11 @@ struct CommandLine {
     std::string rowTag = "row";
     bool rowTags = true;
     std::optional<std::string> outputFolder;  // none: beside each input file
+    std::optional<std::string> extension;     // none: every file of a folder argument
     bool quiet = false;
     bool help = false;
     bool version = false;
-    std::vector<std::string> inputs;  // the FILE arguments, in order
+    std::vector<std::string> inputs;  // the FILE and FOLDER arguments, in order
 };
 
 // Reads the arguments (without the program name). A usage error gives no command line and

@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+namespace delimora {
+struct ScanServices;
+}
+
 namespace delimora::cli {
 
-// The list of files to convert, in order, from the FILE arguments. Every argument names one
-// file; a bare name gets "./" in front so that its folder is the current one.
-std::vector<std::string> inputFilesFor(const CommandLine& commandLine);
+// The list of files to convert, in order, from the FILE and FOLDER arguments. A file argument
+// names one file; a bare name gets "./" in front so that its folder is the current one. A
+// folder argument gives every file of its tree, as a folder dropped onto the window's list does,
+// or with --extension only the files *.EXT, as "Add All File(s) In Folder" does.
+std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan);
 
 }  // namespace delimora::cli

@@ -6,6 +6,7 @@
 #include "cli/inputs.h"
 #include "convert/conversionrun.h"
 #include "convert/pathtext.h"
+#include "filelist/addfolder.h"
 #include "platform/eventpump.h"
 #include "platform/posix/posixfilesystem.h"
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
     cli::ConsoleDialogs dialogs(console);
     cli::ConsoleFailureReporter failures(console);
     NoEventPump events;
-    cli::FileList list(cli::inputFilesFor(*commandLine));
+    cli::FileList list(cli::inputFilesFor(*commandLine, {fileSystem, events, failures}));
     cli::CommandLineOptions options(*commandLine);
     cli::NoPointer pointer;
     if (commandLine->outputFolder && !FolderExists(fileSystem, *commandLine->outputFolder)) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -227,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownLongOption", {"--bogus", "a.csv"}, "unknown option '--bogus'"},
                     UsageCase{"UnknownShortOption", {"-x", "a.csv"}, "unknown option '-x'"},
                     UsageCase{"MissingValue", {"a.csv", "--row-tag"}, "option '--row-tag' needs a value"},
-                    UsageCase{"ValueForAFlag", {"--quiet=yes", "a.csv"}, "option '--quiet' takes no value"}),
+                    UsageCase{"ValueForAFlag", {"--quiet=yes", "a.csv"}, "option '--quiet' takes no value"},
+                    UsageCase{
+                        "EmptyExtension", {"-e", "", "."}, "option '--extension' needs a non-empty value"}),
     test::CaseName());
 
 TEST(ConvertCommand, HelpVersionAndFilesAfterDoubleDash)
@@ -235,7 +239,7 @@ TEST(ConvertCommand, HelpVersionAndFilesAfterDoubleDash)
     test::TempFolder folder;
     const Result help = convert(folder, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: delimora-convert [options] FILE...\n"));
+    EXPECT_TRUE(help.out.starts_with("Usage: delimora-convert [options] FILE|FOLDER...\n"));
     const Result version = convert(folder, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.starts_with("delimora-convert "));
@@ -245,6 +249,67 @@ TEST(ConvertCommand, HelpVersionAndFilesAfterDoubleDash)
     EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
     EXPECT_TRUE(exists(folder / "-dash.xml"));
 }
+
+// A folder argument stands for the files of its tree, taken as a folder dropped on the window's
+// list takes them; --extension narrows folders (not files) to one extension, as "Add All" does.
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> outputs;  // every output that exists afterwards
+    std::string summary;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConvertFolders : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(ConvertFolders, TakeTheFilesOfTheirTree)
+{
+    const auto& c = GetParam();
+    test::TempFolder folder;
+    for (const char* input : {"data/a.csv", "data/b.txt", "data/README", "data/sub/c.csv", "data/~lock.csv",
+                              "data/.writable.csv", "data/.git/d.csv", "data/.readonly.csv", "loose.txt"})
+        folder.write(input, "h\n1\n");
+    folder.makeReadOnly("data/.readonly.csv");
+    folder.makeLink("data/sub/loop", "..");
+
+    const Result result = convert(folder, c.arguments);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.summary);
+    for (const char* output :
+         {"data/a.xml", "data/b.xml", "data/README.xml", "data/sub/c.xml", "data/~lock.xml",
+          "data/.writable.xml", "data/.git/d.xml", "data/.readonly.xml", "loose.xml"}) {
+        const bool expected = std::find(c.outputs.begin(), c.outputs.end(), output) != c.outputs.end();
+        EXPECT_EQ(exists(folder / output), expected) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ConvertFolders,
+    testing::Values(
+        FolderCase{"EveryFileOfTheTree",
+                   {"data"},
+                   {"data/a.xml", "data/b.xml", "data/README.xml", "data/sub/c.xml", "data/.readonly.xml"},
+                   "5 of 5 files converted.\n"},
+        FolderCase{"TrailingSeparatorAndAFile",
+                   {"loose.txt", "data/"},
+                   {"loose.xml", "data/a.xml", "data/b.xml", "data/README.xml", "data/sub/c.xml",
+                    "data/.readonly.xml"},
+                   "6 of 6 files converted.\n"},
+        FolderCase{"OneExtensionForFoldersOnly",
+                   {"-e", "csv", "data", "loose.txt"},
+                   {"data/a.xml", "data/sub/c.xml", "data/.readonly.xml", "loose.xml"},
+                   "4 of 4 files converted.\n"},
+        FolderCase{"StarIsEveryFile",
+                   {"--extension=*", "data"},
+                   {"data/a.xml", "data/b.xml", "data/README.xml", "data/sub/c.xml", "data/.readonly.xml"},
+                   "5 of 5 files converted.\n"}),
+    test::CaseName());
 
 // On a terminal the converter draws a progress bar on standard error, and -q leaves it out.
 TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
