@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdlib>
-
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
@@ -23,12 +21,8 @@ int main(int argc, char* argv[])
     delimora::QtShell shell;
     delimora::QtEventPump events;
 
-    delimora::Form1 window({fileSystem, settings, dialogs, shell, events, delimora::clockSeededRandom(), [] {
-                                // Closing ends the program at once, also in the middle of a run:
-                                // settings are on disk already and no half-written output stays.
-                                delimora::removePendingTemporaryFiles();
-                                std::_Exit(0);
-                            }});
+    delimora::Form1 window({fileSystem, settings, dialogs, shell, events, delimora::clockSeededRandom(),
+                            delimora::endProgramAtOnce});
     dialogs.setOwner(&window);
     window.Form_Load();
     window.show();

@@ -2,6 +2,7 @@
 
 #include "mainwindow/controltable.h"
 #include "platform/failure.h"
+#include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/pointerimage.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+
+#include <cstdlib>
 
 namespace delimora {
 
@@ -53,7 +56,13 @@ void setBackground(QWidget& widget, const QColor& colour)
     widget.setAutoFillBackground(true);
 }
 
-} // namespace
+}  // namespace
+
+void endProgramAtOnce()
+{
+    removePendingTemporaryFiles();
+    std::_Exit(0);
+}
 
 Form1::Form1(Form1Platform platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -74,9 +83,9 @@ Form1::Form1(Form1Platform platform, QWidget* parent)
                              m_failures, *m_pointer, m_platform.random});
     m_listEditor = std::make_unique<FileListEditor>(*m_list, *m_list, *m_pointer, m_failures,
                                                     besideProgram(m_platform.fileSystem, "drag.ico"));
-    m_conversion = std::make_unique<ConversionRun>(ConversionPlatform{m_platform.fileSystem, m_platform.dialogs,
-                                                                      m_failures, m_platform.events, *m_list, *this,
-                                                                      *m_progress, *m_pointer});
+    m_conversion = std::make_unique<ConversionRun>(
+        ConversionPlatform{m_platform.fileSystem, m_platform.dialogs, m_failures, m_platform.events, *m_list,
+                           *this, *m_progress, *m_pointer});
     connectHandlers();
     connectListFilling();
     watchPointerAreas();
@@ -339,4 +348,4 @@ bool Form1::rowTags() const
     return m_check2->isChecked();
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -31,6 +31,10 @@ class FileSystem;
 class SettingsStore;
 class Shell;
 
+// Ends the program at once, also in the middle of a run: settings are on disk already, and the
+// temporary file of an output still being written is removed, so no half-written output stays.
+[[noreturn]] void endProgramAtOnce();
+
 // Everything the window works with, given by main() or a test.
 struct Form1Platform {
     FileSystem& fileSystem;
@@ -133,4 +137,4 @@ private:
     bool m_shownBefore = false;
 };
 
-} // namespace delimora
+}  // namespace delimora

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -66,6 +67,7 @@ private slots:
     void windowStaysUsableButGuardedDuringARun();
     void unreadableInputIsReportedAndTheOthersConverted();
     void emptyListAndMissingFolderStopTheRun();
+    void closingInTheMiddleOfAFileLeavesNoPartialOutput();
 };
 
 void ConversionTest::runOverFourFilesShowsProgressAndDone()
@@ -214,5 +216,65 @@ void ConversionTest::emptyListAndMissingFolderStopTheRun()
     QVERIFY(!window.conversion().converting());
 }
 
-QTEST_MAIN(ConversionTest)
+void ConversionTest::closingInTheMiddleOfAFileLeavesNoPartialOutput()
+{
+    // The program ends its process when closed, so the window runs in a child process.
+    QTemporaryDir folder;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DELIMORA_CLOSE_MID_RUN"), folder.path());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray said = child.readAllStandardOutput();
+    QVERIFY2(said.startsWith("closed within big.csv at "), said.constData());
+
+    const QDir out(folder.path() + QStringLiteral("/out"));
+    // The first file is complete, the one being written is not there at all, nor any part of it.
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"small.xml"});
+    QVERIFY(test::parseXmlFile(test::bytes(out.filePath(QStringLiteral("small.xml")))));
+}
+
+namespace {
+
+// The child: starts a run over a small and a big file and closes the window while the big one
+// is half written.
+int closeInTheMiddleOfARun(const QString& folder)
+{
+    WindowFixture fixture;
+    fixture.onProgramEnd = delimora::endProgramAtOnce;
+    Form1& window = fixture.start();
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    fixture.control<QLineEdit>("Text1")->setText(folder + QStringLiteral("/out"));
+    window.list().addItem(writeInput(folder + QStringLiteral("/in/small.csv"), "k\n1\n"));
+    window.list().addItem(writeInput(folder + QStringLiteral("/in/big.csv"), manyLines(200000)));
+
+    auto* bar = fixture.control<TextProgressBar>("ProgressBar1");
+    QObject::connect(bar, &QProgressBar::valueChanged, &window, [&](int value) {
+        if (bar->text() == QLatin1String("Processing: big.csv") && value >= 30 && value < 90) {
+            std::printf("closed within big.csv at %d%%\n", value);
+            std::fflush(stdout);
+            QTimer::singleShot(0, &window, [&] { window.close(); });  // at the run's next yield
+        }
+    });
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+    std::printf("the run ended before the window was closed\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QString closeMidRun = qEnvironmentVariable("DELIMORA_CLOSE_MID_RUN");
+    if (!closeMidRun.isEmpty())
+        return closeInTheMiddleOfARun(closeMidRun);
+    ConversionTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_conversion.moc"

@@ -2,6 +2,7 @@
 
 #include "windowfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -48,6 +49,7 @@ private slots:
     void draggingNearTheEdgesScrolls_data();
     void draggingNearTheEdgesScrolls();
     void pathBytesSurviveAMove();
+    void listModelKeepsQtsRules();
 };
 
 void FileListTest::doubleClickRemovesTheSelectedItem()
@@ -211,6 +213,22 @@ void FileListTest::pathBytesSurviveAMove()
     QTest::mouseMove(list.viewport(), centreOfItem(list, 2));
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, centreOfItem(list, 2));
     QCOMPARE(itemsOf(list), (Items{"/data/plain.txt", latin1}));
+}
+
+void FileListTest::listModelKeepsQtsRules()
+{
+    FileListView list;
+    QAbstractItemModelTester tester(list.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < 50; ++i)
+        list.addItem("/data/" + std::to_string(i) + ".txt");
+    list.setItemText(3, "/data/moved.txt");
+    list.removeItem(1);
+    list.removeItem(list.count());
+    list.addColumn(QStringLiteral("Text File(s)"));
+    QCOMPARE(list.count(), 48);
+    QCOMPARE(list.itemText(2), std::string("/data/moved.txt"));
+    list.clear();
+    QCOMPARE(list.count(), 0);
 }
 
 QTEST_MAIN(FileListTest)

@@ -122,7 +122,11 @@ public:
         window.reset();
         window = std::make_unique<Form1>(Form1Platform{fileSystem, *settings, dialogs, shell, events,
                                                        [this] { return randomFraction; },
-                                                       [this] { ++programEnds; }});
+                                                       [this] {
+                                                           ++programEnds;
+                                                           if (onProgramEnd)
+                                                               onProgramEnd();
+                                                       }});
         return *window;
     }
 
@@ -153,6 +157,7 @@ public:
     QtEventPump events{0};        // every yield handles what is waiting: what a test does mid-run happens
     double randomFraction = 0.5;  // no home page
     int programEnds = 0;
+    std::function<void()> onProgramEnd;
     std::function<void(Form1&)> beforeLoad;
     std::unique_ptr<Form1> window;
 };
