@@ -1,60 +1,13 @@
 #include "convert/xmltext.h"
 
+#include "platform/nametext.h"
+
 #include <array>
 #include <cstring>
 
 namespace delimora {
 
 namespace {
-
-// Decodes one UTF-8 sequence at `position` and moves past it; -1 (moving one byte) when the
-// bytes there are not a well-formed sequence.
-long decodeUtf8(std::string_view text, std::size_t& position)
-{
-    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byte(position);
-    if (lead < 0x80) {
-        ++position;
-        return lead;
-    }
-    std::size_t length = 0;
-    long codePoint = 0;
-    long minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        ++position;
-        return -1;
-    }
-    if (position + length > text.size()) {
-        ++position;
-        return -1;
-    }
-    for (std::size_t index = 1; index < length; ++index) {
-        const unsigned char next = byte(position + index);
-        if ((next & 0xC0) != 0x80) {
-            ++position;
-            return -1;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        ++position;
-        return -1;
-    }
-    position += length;
-    return codePoint;
-}
 
 // 0x80 to 0x9F of Windows-1252; 0 marks the undefined bytes.
 constexpr std::array<char16_t, 32> kWindows1252High = {

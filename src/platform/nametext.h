@@ -5,9 +5,9 @@
 
 namespace delimora {
 
-// File names are UTF-8 bytes, but nothing guarantees they are valid. These helpers read them
-// code point by code point; a byte that does not start a valid sequence counts as one unit of
-// its own, so every name, valid or not, has a well-defined order and match.
+// File names and file contents are bytes that are mostly, but not surely, UTF-8. These helpers
+// read them code point by code point; a byte that does not start a valid sequence counts as one
+// unit of its own, so every name, valid or not, has a well-defined order and match.
 
 // Decodes the code point at `position` and moves `position` past it. Returns -1 (and moves by
 // one byte) for a byte that does not begin a valid, shortest-form UTF-8 sequence.
