@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -93,9 +94,13 @@ int main(int argc, char* argv[])
         window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(arguments[3]);
         QElapsedTimer timer;
         timer.start();
+        const std::clock_t processorBefore = std::clock();
         start->click();
-        std::printf("convert %d files from the window: %.1f ms (%d messages)\n", window.list().count(),
-                    milliseconds(timer), static_cast<int>(dialogs.messages.size()));
+        const double processor =
+            1000.0 * static_cast<double>(std::clock() - processorBefore) / CLOCKS_PER_SEC;
+        std::printf("convert %d files from the window: %.1f ms, processor %.1f ms (%d messages)\n",
+                    window.list().count(), milliseconds(timer), processor,
+                    static_cast<int>(dialogs.messages.size()));
         return dialogs.messageTexts() == std::vector<std::string>{"Done."} ? 0 : 1;
     }
     std::fprintf(stderr, "usage: delimora-window-bench list [entries] | convert <inputs> <out>\n");
