@@ -21,7 +21,7 @@ namespace {
 
 using K = ControlKind;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlLayout kControls[] = {
     {"ListView1", K::List, nullptr, "", false, 120, 120, 7800, 2535, 0},
     {"PushButton8", K::PushButton, nullptr, "Add Text File(s)", false, 120, 2750, 3840, 405, 1},
     {"PushButton9", K::PushButton, nullptr, "Add All File(s) In Folder", false, 4080, 2750, 3840, 405, 2},
@@ -48,10 +48,10 @@ constexpr ControlSpec kControls[] = {
     {"ProgressBar1", K::ProgressBar, nullptr, "Progress Bar", false, 120, 10340, 7800, 405, 10},
 };
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent)
+QWidget* createControl(const ControlLayout& entry, QWidget* parent)
 {
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.kind) {
+    const QString caption = QString::fromUtf8(entry.caption);
+    switch (entry.kind) {
     case K::List:
         return new FileListView(parent);
     case K::PushButton: {
@@ -66,14 +66,14 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
         return new QGroupBox(caption, parent);
     case K::CheckBox: {
         auto* box = new QCheckBox(caption, parent);
-        box->setChecked(spec.on);
+        box->setChecked(entry.on);
         return box;
     }
     case K::TextBox:
         return new QLineEdit(caption, parent);
     case K::OptionButton: {
         auto* option = new QRadioButton(caption, parent);
-        option->setChecked(spec.on);
+        option->setChecked(entry.on);
         return option;
     }
     case K::ProgressBar: {
@@ -86,12 +86,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
     return nullptr;
 }
 
-} // namespace
-
-std::span<const ControlSpec> form1Controls()
-{
-    return kControls;
-}
+}  // namespace
 
 int twipsToPixels(int twips, double dotsPerInch)
 {
@@ -104,17 +99,17 @@ void createForm1Controls(QWidget& window)
     const double dpiY = window.logicalDpiY();
     std::map<std::string, QWidget*> created;
     std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const ControlSpec& spec : kControls) {
-        QWidget* parent = spec.container ? created.at(spec.container) : &window;
-        QWidget* control = createControl(spec, parent);
-        control->setObjectName(QString::fromUtf8(spec.name));
-        control->setGeometry(twipsToPixels(spec.left, dpiX), twipsToPixels(spec.top, dpiY),
-                             twipsToPixels(spec.width, dpiX), twipsToPixels(spec.height, dpiY));
-        created[spec.name] = control;
+    for (const ControlLayout& entry : kControls) {
+        QWidget* parent = entry.container ? created.at(entry.container) : &window;
+        QWidget* control = createControl(entry, parent);
+        control->setObjectName(QString::fromUtf8(entry.name));
+        control->setGeometry(twipsToPixels(entry.left, dpiX), twipsToPixels(entry.top, dpiY),
+                             twipsToPixels(entry.width, dpiX), twipsToPixels(entry.height, dpiY));
+        created[entry.name] = control;
         // Frames and the progress bar never take the focus; chaining them would drag their
         // children along in Qt's focus chain.
         if (control->focusPolicy() & Qt::TabFocus)
-            tabOrder.emplace_back(spec.tabIndex, control);
+            tabOrder.emplace_back(entry.tabIndex, control);
     }
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -122,4 +117,4 @@ void createForm1Controls(QWidget& window)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 }
 
-} // namespace delimora
+}  // namespace delimora

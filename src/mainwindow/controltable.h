@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 class QWidget;
 
 namespace delimora {
@@ -10,20 +8,18 @@ enum class ControlKind { List, PushButton, Frame, CheckBox, TextBox, OptionButto
 
 // One control of the main window: where it sits (twips, relative to its container), what it
 // shows first and its place in the tab order.
-struct ControlSpec {
+struct ControlLayout {
     const char* name;
     ControlKind kind;
-    const char* container; // nullptr: the window itself
-    const char* caption;   // caption, or the initial text of a text box
-    bool on;               // check box checked, option button selected
+    const char* container;  // nullptr: the window itself
+    const char* caption;    // caption, or the initial text of a text box
+    bool on;                // check box checked, option button selected
     int left;
     int top;
     int width;
     int height;
     int tabIndex;
 };
-
-std::span<const ControlSpec> form1Controls();
 
 // The window's client area in twips.
 inline constexpr int kForm1WidthTwips = 8040;
@@ -35,4 +31,4 @@ int twipsToPixels(int twips, double dotsPerInch);
 // Creates every control of the table on `window`, each named after its entry, in tab order.
 void createForm1Controls(QWidget& window);
 
-} // namespace delimora
+}  // namespace delimora
