@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace delimora {
 
 LineReader::LineReader(std::size_t blockSize)
     : m_blockSize(std::max<std::size_t>(blockSize, 1))
-    , m_buffer(new char[m_blockSize])
+    , m_buffer(new char[m_blockSize + kLineSlack])
     , m_capacity(m_blockSize)
 {
 }
@@ -28,23 +32,33 @@ void LineReader::start(InputFile& input)
     m_atEnd = false;
     m_started = false;
     m_gaveLine = false;
-    m_lineFeed = {};
-    m_carriageReturn = {};
+    m_searchedTo = 0;
     m_bytesDone = 0;
 }
 
-std::size_t LineReader::find(char byte, Search& search)
+std::size_t LineReader::findLineEnd()
 {
-    if (search.found != kNone) {
-        if (search.found >= m_begin)
-            return search.found;
-        search.searchedTo = m_begin;
+    // A long line is searched once, not again each time more of it arrives.
+    std::size_t position = std::max(m_begin, m_searchedTo);
+    const char* data = m_buffer.get();
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    while (position + 16 <= m_end) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn)));
+        if (mask != 0)
+            return position + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        position += 16;
     }
-    const std::size_t from = std::max(m_begin, search.searchedTo);
-    const void* hit = from < m_end ? std::memchr(m_buffer.get() + from, byte, m_end - from) : nullptr;
-    search.found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_buffer.get()) : kNone;
-    search.searchedTo = m_end;
-    return search.found;
+#endif
+    for (; position < m_end; ++position) {
+        if (data[position] == '\n' || data[position] == '\r')
+            return position;
+    }
+    m_searchedTo = m_end;
+    return kNone;
 }
 
 bool LineReader::readMore()
@@ -54,17 +68,13 @@ bool LineReader::readMore()
     if (m_begin > 0) {
         // Keep the unfinished line at the front of the buffer.
         std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
-        for (Search* search : {&m_lineFeed, &m_carriageReturn}) {
-            if (search->found != kNone)
-                search->found -= m_begin;
-            search->searchedTo = search->searchedTo > m_begin ? search->searchedTo - m_begin : 0;
-        }
+        m_searchedTo = m_searchedTo > m_begin ? m_searchedTo - m_begin : 0;
         m_end -= m_begin;
         m_begin = 0;
     }
     if (m_end == m_capacity) {
         // A line longer than the buffer: the buffer grows to hold it.
-        std::unique_ptr<char[]> larger(new char[m_capacity * 2]);
+        std::unique_ptr<char[]> larger(new char[m_capacity * 2 + kLineSlack]);
         std::memcpy(larger.get(), m_buffer.get(), m_end);
         m_buffer = std::move(larger);
         m_capacity *= 2;
@@ -96,12 +106,10 @@ bool LineReader::next(std::string_view& line)
         dropByteOrderMark();
     }
     for (;;) {
-        const std::size_t lineFeed = find('\n', m_lineFeed);
-        const std::size_t carriageReturn = find('\r', m_carriageReturn);
-        const std::size_t end = std::min(lineFeed, carriageReturn);
+        const std::size_t end = findLineEnd();
         if (end != kNone) {
             std::size_t endLength = 1;
-            if (end == carriageReturn) {
+            if (m_buffer[end] == '\r') {
                 // A CR at the end of the buffer may be the first half of a CR LF.
                 if (end + 1 == m_end && !m_atEnd) {
                     readMore();

@@ -18,13 +18,16 @@ inline constexpr std::size_t kDefaultReadBlockSize = 1 << 20;
 // Splits an input file into lines as it reads it, block by block. LF, CR LF and a lone CR each
 // end a line; a line end at the very end of the file gives no further, empty line; an empty
 // file gives one empty line. A UTF-8 byte-order mark at the start is dropped. Memory stays
-// within one block plus the longest line.
+// within one block plus the longest line. Behind every line it returns lie at least
+// kLineSlack readable bytes (of no meaning), so that a scan may read ahead in whole blocks.
 //
 //   LineReader reader(input);
 //   std::string_view line;
 //   while (reader.next(line)) use(line);  // `line` is valid until the next call
 class LineReader {
 public:
+    static constexpr std::size_t kLineSlack = 64;
+
     explicit LineReader(std::size_t blockSize = kDefaultReadBlockSize);
     explicit LineReader(InputFile& input, std::size_t blockSize = kDefaultReadBlockSize);
 
@@ -37,15 +40,10 @@ public:
     std::uint64_t bytesDone() const { return m_bytesDone; }
 
 private:
-    // A cached search for one byte, so that a file with only one kind of line end is scanned
-    // once, not once per line.
-    struct Search {
-        std::size_t found = kNone;
-        std::size_t searchedTo = 0;
-    };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    std::size_t find(char byte, Search& search);
+    // The first CR or LF from m_begin on; kNone when the buffer holds none.
+    std::size_t findLineEnd();
     bool readMore();
     void dropByteOrderMark();
 
@@ -58,8 +56,7 @@ private:
     bool m_atEnd = false;
     bool m_started = false;
     bool m_gaveLine = false;
-    Search m_lineFeed;
-    Search m_carriageReturn;
+    std::size_t m_searchedTo = 0;  // no line end lies in [m_begin, m_searchedTo)
     std::uint64_t m_bytesDone = 0;
 };
 

@@ -96,11 +96,16 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         m_fileSize = input->size();
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
         m_writer->start(*output);
+        // Whichever way this pass ends, the output is not written to once it is given up.
+        struct StopWriting {
+            XmlWriter& writer;
+            ~StopWriting() { writer.abandon(); }
+        } stopWriting{*m_writer};
         ReportedInput reported(*input);
         m_reader.start(reported);
         if (!convertAs(encoding, *m_writer))
             continue;
-        m_writer->flush();
+        m_writer->finish();
         reportedAs(kWriteStep, [&] { output->commit(); });
         return encoding;
     }

@@ -4,7 +4,12 @@
 #include "platform/filesystem.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -72,23 +77,27 @@ int utf8Length(const unsigned char* position, const unsigned char* end)
 // Marks, in 16 bytes at once, every byte that may need more than a copy: below 0x20 or not
 // ASCII (both below 0x20 as signed bytes), "&", "<", ">" and the separator. Some marked bytes
 // are plain after all (a tab, a Windows-1252 letter); the table has the last word on those.
-inline unsigned specialBytes(__m128i chunk, __m128i separator)
+inline unsigned specialBytes(__m128i chunk, __m128i separator, unsigned& separatorBits)
 {
     const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
     const __m128i markup = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
         _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
-    const __m128i found = _mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator));
-    return static_cast<unsigned>(_mm_movemask_epi8(found));
+    const __m128i separators = _mm_cmpeq_epi8(chunk, separator);
+    separatorBits = static_cast<unsigned>(_mm_movemask_epi8(separators));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, markup), separators)));
 }
 #endif
 
 // Escapes the field that starts at `position`, up to a separator byte or `end`, into `out`.
 // Moves `position` past the field and its separator and tells in `more` whether a separator
 // ended it. Returns the end of what it wrote, or nullptr when the bytes are not UTF-8. Plain
-// runs are copied 16 bytes at a time, so `out` needs 16 bytes of room beyond the field's text.
-[[gnu::always_inline]] inline char* scanField(char* out, const unsigned char*& position, const unsigned char* end,
-                       const std::array<unsigned char, 256>& table, unsigned char separator, bool& more)
+// runs are copied 16 bytes at a time: 16 bytes behind `end` must be readable (lines come with
+// slack behind them) and `out` needs 16 bytes of room beyond the field's text.
+template <bool SeparatorEndsField>
+[[gnu::always_inline]] inline char*
+scanField(char* out, const unsigned char*& position, const unsigned char* end,
+          const std::array<unsigned char, 256>& table, unsigned char separator, bool& more)
 {
     const unsigned char* p = position;
     more = false;
@@ -99,11 +108,16 @@ inline unsigned specialBytes(__m128i chunk, __m128i separator)
 #endif
     while (true) {
 #ifdef __SSE2__
-        bool special = false;
-        while (end - p >= 16) {
+        // Reads up to 15 bytes past `end` (there is always room): a stop bit at `end` keeps
+        // them out.
+        while (true) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-            const unsigned mask = specialBytes(chunk, separators);
+            unsigned separatorBits;
+            unsigned mask = specialBytes(chunk, separators, separatorBits);
+            const auto remaining = end - p;
+            if (remaining < 16)
+                mask |= 1u << remaining;
             if (mask == 0) {
                 p += 16;
                 out += 16;
@@ -112,12 +126,13 @@ inline unsigned specialBytes(__m128i chunk, __m128i separator)
             const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
             p += plain;
             out += plain;
-            special = true;
+            // Most fields end at a separator: known from the compare, without a table look-up.
+            if (SeparatorEndsField && ((separatorBits >> plain) & 1u) != 0 && p < end) {
+                position = p + 1;
+                more = true;
+                return out;
+            }
             break;
-        }
-        if (!special) {
-            while (p < end && table[*p] == kCopy)
-                *out++ = static_cast<char>(*p++);
         }
 #else
         while (p < end && table[*p] == kCopy)
@@ -174,17 +189,155 @@ inline unsigned specialBytes(__m128i chunk, __m128i separator)
     return out;
 }
 
+#ifdef __SSE2__
+// Copies a plain run: up to 32 bytes in two fixed moves (there is room behind both ends),
+// longer ones in one call.
+inline char* copyRun(char* to, const unsigned char* from, std::size_t size)
+{
+    if (size <= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    } else if (size <= 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+    } else {
+        std::memcpy(to, from, size);
+    }
+    return to + size;
+}
+#endif
+
+// Writes the escaped form of the marked byte at `mark` of `line` (with the rest of its UTF-8
+// sequence) and moves `at` past it; false when the bytes there are not UTF-8.
+inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark, const unsigned char* end,
+                     const std::array<unsigned char, 256>& table, std::size_t& at)
+{
+    const unsigned char byte = line[mark];
+    at = mark + 1;
+    switch (table[byte]) {
+    case kCopy:
+    case kSeparator:  // only where fields were split before
+        *out++ = static_cast<char>(byte);
+        break;
+    case kAmpersand:
+        std::memcpy(out, "&amp;", 5);
+        out += 5;
+        break;
+    case kLessThan:
+        std::memcpy(out, "&lt;", 4);
+        out += 4;
+        break;
+    case kGreaterThan:
+        std::memcpy(out, "&gt;", 4);
+        out += 4;
+        break;
+    case kNonAscii: {
+        const int sequence = utf8Length(line + mark, end);
+        if (sequence == 0)
+            return false;
+        // U+FFFE and U+FFFF are no characters XML allows.
+        if (!(sequence == 3 && byte == 0xEF && line[mark + 1] == 0xBF && line[mark + 2] >= 0xBE)) {
+            std::memcpy(out, line + mark, static_cast<std::size_t>(sequence));
+            out += sequence;
+        }
+        at = mark + static_cast<std::size_t>(sequence);
+        break;
+    }
+    default:  // kDrop
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
+// The thread that writes one piece at a time while the caller fills the other buffer.
+class XmlWriter::Helper {
+public:
+    Helper()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~Helper()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void write(OutputFile& output, std::string_view piece)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_output = &output;
+            m_piece = piece;
+            m_pending = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits for the piece in hand; the failure of writing it, if any.
+    std::exception_ptr wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pending; });
+        return std::exchange(m_failure, nullptr);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [this] { return m_pending || m_stopping; });
+            if (!m_pending)
+                return;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                m_output->write(m_piece);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_failure = failure;
+            m_pending = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    OutputFile* m_output = nullptr;
+    std::string_view m_piece;
+    bool m_pending = false;
+    bool m_stopping = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;  // last: it starts once everything above exists
+};
+
 XmlWriter::XmlWriter()
-    : m_buffer(new char[kCapacity])
+    : m_buffers{std::unique_ptr<char[]>(new char[kCapacity]), nullptr}
+    , m_buffer(m_buffers[0].get())
 {
+}
+
+XmlWriter::~XmlWriter()
+{
+    abandon();
 }
 
 void XmlWriter::start(OutputFile& output)
 {
+    abandon();
     m_output = &output;
     m_used = 0;
+    m_flushes = 0;
 }
 
 void XmlWriter::append(std::string_view text)
@@ -192,27 +345,61 @@ void XmlWriter::append(std::string_view text)
     if (text.size() > kCapacity - m_used) {
         flush();
         if (text.size() > kCapacity) {
+            waitForHelper();
             asWriteStep([&] { m_output->write(text); });
             return;
         }
     }
-    std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+    std::memcpy(m_buffer + m_used, text.data(), text.size());
     m_used += text.size();
+}
+
+void XmlWriter::waitForHelper()
+{
+    if (!m_helper)
+        return;
+    if (const std::exception_ptr failure = m_helper->wait())
+        asWriteStep([&] { std::rethrow_exception(failure); });
 }
 
 void XmlWriter::flush()
 {
     if (m_used == 0)
         return;
-    asWriteStep([&] { m_output->write(std::string_view(m_buffer.get(), m_used)); });
+    waitForHelper();
+    // The first buffer of a file is written at once: most files fit in it, and for them a
+    // second thread would only cost. From the second on, the helper writes.
+    if (++m_flushes == 1) {
+        asWriteStep([&] { m_output->write(std::string_view(m_buffer, m_used)); });
+        m_used = 0;
+        return;
+    }
+    if (!m_helper)
+        m_helper = std::make_unique<Helper>();
+    if (!m_buffers[1])
+        m_buffers[1].reset(new char[kCapacity]);
+    m_helper->write(*m_output, std::string_view(m_buffer, m_used));
+    m_buffer = m_buffer == m_buffers[0].get() ? m_buffers[1].get() : m_buffers[0].get();
     m_used = 0;
+}
+
+void XmlWriter::finish()
+{
+    flush();
+    waitForHelper();
+}
+
+void XmlWriter::abandon() noexcept
+{
+    if (m_helper)
+        m_helper->wait();
 }
 
 char* XmlWriter::reserve(std::size_t size)
 {
     if (size > kCapacity - m_used)
         flush();
-    return m_buffer.get() + m_used;
+    return m_buffer + m_used;
 }
 
 std::size_t RowWriter::addPiece(const std::string& text)
@@ -255,6 +442,8 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
     // Any byte will do when there is no one-byte separator: "&" is looked at anyway.
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 
+    m_special.resize(kLongLine / 64 + 2);
+    m_separators.resize(kLongLine / 64 + 2);
     m_markup.clear();
     for (int layout = 0; layout < 2; ++layout) {
         const std::string rowOpen = layout == 1 ? " <" + rowTag + ">\r\n" : "";
@@ -302,15 +491,95 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const auto* end = position + line.size();
     bool more = true;
     const std::size_t columns = pieces.size() - 1;
+    // One place per element; when no pause falls inside the row they are passed in one step.
+    const bool passEach = !places.passMany(static_cast<int>(columns));
+#ifdef __SSE2__
+    // First mark every byte of the line that needs a look (the marks of different blocks do
+    // not depend on each other, so the processor works on several at once), then walk from
+    // mark to mark, copying the plain runs between them.
+    const std::size_t length = line.size();
+    const std::size_t lastWord = length >> 6;
+    std::uint64_t* special = m_special.data();
+    std::uint64_t* separators = m_separators.data();
+    const __m128i separatorBytes = _mm_set1_epi8(static_cast<char>(m_separatorByte));
+    for (std::size_t block = 0; block * 16 <= length; ++block) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + block * 16));
+        unsigned separatorBits;
+        const unsigned bits = specialBytes(chunk, separatorBytes, separatorBits);
+        const std::size_t word = block >> 2;
+        const unsigned shift = static_cast<unsigned>(block & 3) * 16;
+        if (shift == 0) {
+            special[word] = 0;
+            separators[word] = 0;
+        }
+        special[word] |= static_cast<std::uint64_t>(bits) << shift;
+        separators[word] |= static_cast<std::uint64_t>(separatorBits) << shift;
+    }
+    // Bytes behind the line are not part of it; a mark at its end stops every walk there.
+    const std::uint64_t before = (std::uint64_t{1} << (length & 63)) - 1;
+    special[lastWord] = (special[lastWord] & before) | (std::uint64_t{1} << (length & 63));
+    separators[lastWord] &= before;
+
+    std::size_t at = 0;  // where the next field starts
+    const auto writeFields = [&](auto nextMark, auto isSeparator) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            if (passEach)
+                places.pass();
+            out = copyPiece(out, pieces[column]);
+            while (more) {
+                const std::size_t mark = nextMark(at);
+                out = copyRun(out, position + at, mark - at);
+                if (mark == length) {
+                    at = length;
+                    more = false;
+                    break;
+                }
+                if (isSeparator(mark)) {
+                    at = mark + 1;
+                    break;
+                }
+                if (!escapeAt(out, position, mark, end, m_table, at))
+                    return false;
+            }
+        }
+        return true;
+    };
+    bool valid;
+    if (lastWord == 0) {
+        // The usual line fits one word of marks, which then stays in a register.
+        const std::uint64_t specialWord = special[0];
+        const std::uint64_t separatorWord = separators[0];
+        valid = writeFields(
+            [specialWord](std::size_t from) {
+                return static_cast<std::size_t>(__builtin_ctzll(specialWord & (~std::uint64_t{0} << from)));
+            },
+            [separatorWord](std::size_t mark) { return ((separatorWord >> mark) & 1) != 0; });
+    } else {
+        valid = writeFields(
+            [special](std::size_t from) {
+                std::size_t word = from >> 6;
+                std::uint64_t bits = special[word] & (~std::uint64_t{0} << (from & 63));
+                while (bits == 0)
+                    bits = special[++word];
+                return (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+            },
+            [separators](std::size_t mark) { return ((separators[mark >> 6] >> (mark & 63)) & 1) != 0; });
+    }
+    if (!valid)
+        return false;
+    position += at;
+#else
     for (std::size_t column = 0; column < columns; ++column) {
-        places.pass();
+        if (passEach)
+            places.pass();
         out = copyPiece(out, pieces[column]);
         if (more) {
-            out = scanField(out, position, end, m_table, m_separatorByte, more);
+            out = scanField<true>(out, position, end, m_table, m_separatorByte, more);
             if (out == nullptr)
                 return false;
         }
     }
+#endif
     out = copyPiece(out, pieces[columns]);
     writer.commit(out);
     // Fields beyond the columns are not written, but they too decide the encoding.
@@ -353,7 +622,7 @@ bool RowWriter::writeLong(XmlWriter& writer, std::string_view line, bool rowTags
                 ++chunkEnd;
             char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
             bool separatorMet = false;
-            writer.commit(scanField(out, field, chunkEnd, table, m_separatorByte, separatorMet));
+            writer.commit(scanField<false>(out, field, chunkEnd, table, m_separatorByte, separatorMet));
         }
         more = found != std::string_view::npos;
         position = found + m_separator.size();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ public:
         if (--m_countdown <= 0)
             expired();
     }
+    // Passes `count` places at once when that reaches no pause; false (nothing passed) if not.
+    bool passMany(int count)
+    {
+        if (m_countdown <= count)
+            return false;
+        m_countdown -= count;
+        return true;
+    }
 
 protected:
     virtual void expired() = 0;
@@ -35,23 +44,43 @@ protected:
 
 // Collects the document and hands it to the output file in large pieces. Write failures are
 // reported as failures of the writing step.
+//
+// A document larger than one buffer is written by a helper thread while the next buffer fills,
+// so that generating the text and the system's copying of it overlap. The thread only ever
+// calls OutputFile::write, one piece at a time; everything else stays on the caller's thread.
 class XmlWriter {
 public:
-    static constexpr std::size_t kCapacity = 1 << 19;
+    static constexpr std::size_t kCapacity = 1 << 20;
 
     XmlWriter();
+    ~XmlWriter();
+    XmlWriter(const XmlWriter&) = delete;
+    XmlWriter& operator=(const XmlWriter&) = delete;
+
     void start(OutputFile& output);
     void append(std::string_view text);
+    // Hands the buffer to the output file.
     void flush();
+    // Flushes and waits until the output file has everything.
+    void finish();
+    // Waits until the output file is no longer being written, ignoring any failure; call it
+    // before an output file that is given up is destroyed.
+    void abandon() noexcept;
 
     // Room for `size` bytes written straight into the buffer, then handed back with the end.
     char* reserve(std::size_t size);
-    void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
+    void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer); }
 
 private:
-    std::unique_ptr<char[]> m_buffer;  // not zero-filled: a small file touches only what it uses
+    class Helper;
+    void waitForHelper();
+
+    std::unique_ptr<char[]> m_buffers[2];  // not zero-filled: a small file touches only what it uses
+    char* m_buffer;
     std::size_t m_used = 0;
     OutputFile* m_output = nullptr;
+    int m_flushes = 0;  // of the current file
+    std::unique_ptr<Helper> m_helper;
 };
 
 // Writes the rows of one document. For each line: the row's opening, one element per column
@@ -63,6 +92,7 @@ public:
                  std::string separator, TextEncoding encoding);
 
     // False when the line is not valid UTF-8 in a UTF-8 document; the document is then dropped.
+    // The line must be followed by LineReader::kLineSlack readable bytes, as LineReader's are.
     bool write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
 
 private:
@@ -82,6 +112,8 @@ private:
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;
     std::vector<char> m_markup;
+    std::vector<std::uint64_t> m_special;     // per byte of a line: needs a look
+    std::vector<std::uint64_t> m_separators;  // per byte of a line: is the separator
     // For each layout (0: no row tags, 1: row tags): the opening before the first field, the
     // closing of one element with the opening of the next between fields, the closing after.
     std::vector<Piece> m_pieces[2];

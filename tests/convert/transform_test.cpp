@@ -292,6 +292,26 @@ TEST(TransformStreaming, OutputDoesNotDependOnTheReadBlockSize)
     }
 }
 
+// Large documents pass through several output buffers, written while the next one fills.
+TEST(TransformStreaming, DocumentsLargerThanTheBuffersArriveWholeAndInOrder)
+{
+    std::string input = "n,v\r\n";
+    std::string expected = "<XML>\r\n";
+    for (int row = 0; row < 100000; ++row) {
+        const std::string number = std::to_string(row);
+        input += number + ",a&b <" + number + ">\r\n";
+        expected +=
+            " <row>\r\n  <n>" + number + "</n>\r\n  <v>a&amp;b &lt;" + number + "&gt;</v>\r\n </row>\r\n";
+    }
+    expected += "</XML>";
+    ASSERT_GT(expected.size(), 4u * XmlWriter::kCapacity);
+    EXPECT_EQ(convertText(input, XmlLayout{}), expected);
+    // The same once the file turns out not to be UTF-8 near its end.
+    const std::string document = convertText(input + "\xE9,x", XmlLayout{});
+    EXPECT_EQ(document, std::string(kDeclaration) + expected.substr(0, expected.size() - 6) +
+                            " <row>\r\n  <n>\xE9</n>\r\n  <v>x</v>\r\n </row>\r\n</XML>");
+}
+
 TEST(TransformStreaming, ValuesLargerThanEveryBufferAreEscapedWhole)
 {
     std::string value;
