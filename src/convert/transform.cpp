@@ -96,12 +96,13 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         m_fileSize = input->size();
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
         m_writer->start(*output);
-        // Whichever way this pass ends, the output is not written to once it is given up.
+        ReportedInput reported(*input);
+        // Whichever way this pass ends, the output is no longer written once it is given up
+        // (the writer's helper thread may be at work on it).
         struct StopWriting {
             XmlWriter& writer;
             ~StopWriting() { writer.abandon(); }
         } stopWriting{*m_writer};
-        ReportedInput reported(*input);
         m_reader.start(reported);
         if (!convertAs(encoding, *m_writer))
             continue;
@@ -116,6 +117,7 @@ void TextToXml::expired()
 {
     m_countdown = std::max(m_pacing.interval, 1);
     m_pacing.pause(m_reader.bytesDone(), m_fileSize);
+    m_rowTags = m_pacing.rowTags();
 }
 
 bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
@@ -127,6 +129,7 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
         separator = utf8ToWindows1252(separator, '?');
     const std::string xmlTag = tagName(m_layout.xmlTag, encoding);
     m_countdown = std::max(m_pacing.interval, 1);
+    m_rowTags = m_pacing.rowTags();
 
     std::string_view line;
     m_reader.next(line);  // every file has a first line, an empty file an empty one
@@ -152,7 +155,7 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
     const bool anyDataLine = haveLine;
     while (haveLine) {
         pass();
-        if (!line.empty() && !m_rows->write(writer, line, m_pacing.rowTags(), *this))
+        if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
             return false;
         haveLine = m_reader.next(line);
     }

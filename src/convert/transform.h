@@ -33,8 +33,9 @@ public:
     virtual ~TransformPacing() = default;
     // Lets events be handled and shows the progress within the file.
     virtual void pause(std::uint64_t bytesDone, std::uint64_t fileSize) = 0;
-    // Whether rows get row tags; read once at the start of every row, so a row always closes
-    // what it opened.
+    // Whether rows get row tags. It may change only in pause(); it is read at the start of a
+    // file and after every pause, and holds for whole rows, so a row always closes what it
+    // opened.
     virtual bool rowTags() = 0;
     // Called once after the last line.
     virtual void finished(std::uint64_t fileSize) = 0;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<XmlWriter> m_writer;
     std::unique_ptr<RowWriter> m_rows;
     std::uint64_t m_fileSize = 0;
+    bool m_rowTags = true;
 };
 
 // The document for `text`, for callers that hold the whole input in memory.

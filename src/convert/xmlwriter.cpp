@@ -4,11 +4,8 @@
 #include "platform/filesystem.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #ifdef __SSE2__
@@ -253,74 +250,6 @@ inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark, co
 
 }  // namespace
 
-// The thread that writes one piece at a time while the caller fills the other buffer.
-class XmlWriter::Helper {
-public:
-    Helper()
-        : m_thread([this] { run(); })
-    {
-    }
-    ~Helper()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    void write(OutputFile& output, std::string_view piece)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_output = &output;
-            m_piece = piece;
-            m_pending = true;
-        }
-        m_changed.notify_all();
-    }
-
-    // Waits for the piece in hand; the failure of writing it, if any.
-    std::exception_ptr wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_pending; });
-        return std::exchange(m_failure, nullptr);
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        while (true) {
-            m_changed.wait(lock, [this] { return m_pending || m_stopping; });
-            if (!m_pending)
-                return;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                m_output->write(m_piece);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            m_failure = failure;
-            m_pending = false;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    OutputFile* m_output = nullptr;
-    std::string_view m_piece;
-    bool m_pending = false;
-    bool m_stopping = false;
-    std::exception_ptr m_failure;
-    std::thread m_thread;  // last: it starts once everything above exists
-};
-
 XmlWriter::XmlWriter()
     : m_buffers{std::unique_ptr<char[]>(new char[kCapacity]), nullptr}
     , m_buffer(m_buffers[0].get())
@@ -375,10 +304,11 @@ void XmlWriter::flush()
         return;
     }
     if (!m_helper)
-        m_helper = std::make_unique<Helper>();
+        m_helper = std::make_unique<IoThread>();
     if (!m_buffers[1])
         m_buffers[1].reset(new char[kCapacity]);
-    m_helper->write(*m_output, std::string_view(m_buffer, m_used));
+    m_helper->start(
+        [output = m_output, piece = std::string_view(m_buffer, m_used)] { output->write(piece); });
     m_buffer = m_buffer == m_buffers[0].get() ? m_buffers[1].get() : m_buffers[0].get();
     m_used = 0;
 }

@@ -4,6 +4,7 @@
 // escaping from a 256-entry table, and the writer of one row that splits, checks and escapes a
 // line in a single pass.
 
+#include "convert/iothread.h"
 #include "convert/xmltext.h"
 
 #include <array>
@@ -72,7 +73,6 @@ public:
     void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer); }
 
 private:
-    class Helper;
     void waitForHelper();
 
     std::unique_ptr<char[]> m_buffers[2];  // not zero-filled: a small file touches only what it uses
@@ -80,7 +80,7 @@ private:
     std::size_t m_used = 0;
     OutputFile* m_output = nullptr;
     int m_flushes = 0;  // of the current file
-    std::unique_ptr<Helper> m_helper;
+    std::unique_ptr<IoThread> m_helper;
 };
 
 // Writes the rows of one document. For each line: the row's opening, one element per column

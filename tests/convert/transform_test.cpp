@@ -312,6 +312,27 @@ TEST(TransformStreaming, DocumentsLargerThanTheBuffersArriveWholeAndInOrder)
                             " <row>\r\n  <n>\xE9</n>\r\n  <v>x</v>\r\n </row>\r\n</XML>");
 }
 
+// Megabytes of lines of every length and line end, some longer than a read block.
+TEST(TransformStreaming, LargeFilesDoNotDependOnTheBlockSizeEither)
+{
+    std::string input = "\xEF\xBB\xBFkey,text\r\n";
+    for (int row = 0; input.size() < (3u << 20); ++row) {
+        input += std::to_string(row) + ",";
+        if (row % 500 == 7)
+            input += std::string(70000 + row, 'L') + "&";  // longer than the room carried over
+        else
+            input += "K\xC3\xB6ln <" + std::string(static_cast<std::size_t>(row % 97), 'x') + ">";
+        input += row % 3 == 0 ? "\r" : row % 3 == 1 ? "\n" : "\r\n";
+    }
+    for (const std::string& tail : {std::string(), std::string("last,caf\xE9")}) {
+        const std::string file = input + tail;
+        const std::string expected = convertText(file, XmlLayout{}, true, 65535);
+        EXPECT_EQ(convertText(file, XmlLayout{}, true, 65536), expected);
+        EXPECT_EQ(convertText(file, XmlLayout{}, true, 100003), expected);
+        EXPECT_TRUE(test::parseXml(expected));
+    }
+}
+
 TEST(TransformStreaming, ValuesLargerThanEveryBufferAreEscapedWhole)
 {
     std::string value;
