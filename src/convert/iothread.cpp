@@ -23,16 +23,15 @@ void IoThread::start(std::function<void()> work)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_work = std::move(work);
-        m_pending = true;
+        m_work.push_back(std::move(work));
     }
     m_changed.notify_all();
 }
 
-std::exception_ptr IoThread::wait()
+std::exception_ptr IoThread::wait(std::size_t pending)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_pending; });
+    m_changed.wait(lock, [&] { return m_work.size() <= pending; });
     return std::exchange(m_failure, nullptr);
 }
 
@@ -40,20 +39,25 @@ void IoThread::run()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_changed.wait(lock, [this] { return m_pending || m_stopping; });
-        if (!m_pending)
+        m_changed.wait(lock, [this] { return !m_work.empty() || m_stopping; });
+        if (m_work.empty())
             return;
-        std::function<void()> work = std::move(m_work);
+        // The piece stays queued while it runs, so that waiting for it waits for its end.
+        std::function<void()> work = std::move(m_work.front());
+        const bool skip = m_failure != nullptr;
         lock.unlock();
         std::exception_ptr failure;
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
+        if (!skip) {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         lock.lock();
-        m_failure = failure;
-        m_pending = false;
+        if (failure)
+            m_failure = failure;
+        m_work.pop_front();
         m_changed.notify_all();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -18,18 +20,19 @@ public:
     IoThread(const IoThread&) = delete;
     IoThread& operator=(const IoThread&) = delete;
 
-    // Starts `work`; the previous work must have been waited for.
+    // Queues `work`; pieces of work run one after another, in the order given. Once one
+    // fails, the rest are dropped.
     void start(std::function<void()> work);
-    // Waits until the work in hand is done; its failure, if any.
-    std::exception_ptr wait();
+    // Waits until at most `pending` pieces of work are left; the failure of the work, if any
+    // (each failure is handed out once).
+    std::exception_ptr wait(std::size_t pending = 0);
 
 private:
     void run();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::function<void()> m_work;
-    bool m_pending = false;
+    std::deque<std::function<void()>> m_work;
     bool m_stopping = false;
     std::exception_ptr m_failure;
     std::thread m_thread;  // last: it starts once everything above exists

@@ -13,7 +13,7 @@ class FileSystem;
 class InputFile;
 
 // How much a read asks for at once, unless a caller chooses otherwise.
-inline constexpr std::size_t kDefaultReadBlockSize = 1 << 20;
+inline constexpr std::size_t kDefaultReadBlockSize = 1 << 18;
 
 // Splits an input file into lines as it reads it, block by block. LF, CR LF and a lone CR each
 // end a line; a line end at the very end of the file gives no further, empty line; an empty

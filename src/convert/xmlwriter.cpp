@@ -74,6 +74,16 @@ int utf8Length(const unsigned char* position, const unsigned char* end)
 // Marks, in 16 bytes at once, every byte that may need more than a copy: below 0x20 or not
 // ASCII (both below 0x20 as signed bytes), "&", "<", ">" and the separator. Some marked bytes
 // are plain after all (a tab, a Windows-1252 letter); the table has the last word on those.
+inline unsigned specialBytes(__m128i chunk, __m128i separator)
+{
+    const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
+        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator))));
+}
+
 inline unsigned specialBytes(__m128i chunk, __m128i separator, unsigned& separatorBits)
 {
     const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
@@ -295,7 +305,6 @@ void XmlWriter::flush()
 {
     if (m_used == 0)
         return;
-    waitForHelper();
     // The first buffer of a file is written at once: most files fit in it, and for them a
     // second thread would only cost. From the second on, the helper writes.
     if (++m_flushes == 1) {
@@ -305,12 +314,16 @@ void XmlWriter::flush()
     }
     if (!m_helper)
         m_helper = std::make_unique<IoThread>();
-    if (!m_buffers[1])
-        m_buffers[1].reset(new char[kCapacity]);
     m_helper->start(
         [output = m_output, piece = std::string_view(m_buffer, m_used)] { output->write(piece); });
-    m_buffer = m_buffer == m_buffers[0].get() ? m_buffers[1].get() : m_buffers[0].get();
     m_used = 0;
+    m_current = (m_current + 1) % kBuffers;
+    if (!m_buffers[m_current])
+        m_buffers[m_current].reset(new char[kCapacity]);
+    m_buffer = m_buffers[m_current].get();
+    // The next buffer was handed over kBuffers pieces ago: wait until that piece is written.
+    if (const std::exception_ptr failure = m_helper->wait(kBuffers - 1))
+        asWriteStep([&] { std::rethrow_exception(failure); });
 }
 
 void XmlWriter::finish()
@@ -373,7 +386,6 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 
     m_special.resize(kLongLine / 64 + 2);
-    m_separators.resize(kLongLine / 64 + 2);
     m_markup.clear();
     for (int layout = 0; layout < 2; ++layout) {
         const std::string rowOpen = layout == 1 ? " <" + rowTag + ">\r\n" : "";
@@ -430,28 +442,23 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const std::size_t length = line.size();
     const std::size_t lastWord = length >> 6;
     std::uint64_t* special = m_special.data();
-    std::uint64_t* separators = m_separators.data();
     const __m128i separatorBytes = _mm_set1_epi8(static_cast<char>(m_separatorByte));
     for (std::size_t block = 0; block * 16 <= length; ++block) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + block * 16));
-        unsigned separatorBits;
-        const unsigned bits = specialBytes(chunk, separatorBytes, separatorBits);
+        const unsigned bits = specialBytes(chunk, separatorBytes);
         const std::size_t word = block >> 2;
         const unsigned shift = static_cast<unsigned>(block & 3) * 16;
-        if (shift == 0) {
+        if (shift == 0)
             special[word] = 0;
-            separators[word] = 0;
-        }
         special[word] |= static_cast<std::uint64_t>(bits) << shift;
-        separators[word] |= static_cast<std::uint64_t>(separatorBits) << shift;
     }
     // Bytes behind the line are not part of it; a mark at its end stops every walk there.
     const std::uint64_t before = (std::uint64_t{1} << (length & 63)) - 1;
     special[lastWord] = (special[lastWord] & before) | (std::uint64_t{1} << (length & 63));
-    separators[lastWord] &= before;
+    const unsigned char separator = m_separatorByte;
 
     std::size_t at = 0;  // where the next field starts
-    const auto writeFields = [&](auto nextMark, auto isSeparator) {
+    const auto writeFields = [&](auto nextMark) {
         for (std::size_t column = 0; column < columns; ++column) {
             if (passEach)
                 places.pass();
@@ -464,7 +471,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
                     more = false;
                     break;
                 }
-                if (isSeparator(mark)) {
+                if (position[mark] == separator) {
                     at = mark + 1;
                     break;
                 }
@@ -478,22 +485,17 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     if (lastWord == 0) {
         // The usual line fits one word of marks, which then stays in a register.
         const std::uint64_t specialWord = special[0];
-        const std::uint64_t separatorWord = separators[0];
-        valid = writeFields(
-            [specialWord](std::size_t from) {
-                return static_cast<std::size_t>(__builtin_ctzll(specialWord & (~std::uint64_t{0} << from)));
-            },
-            [separatorWord](std::size_t mark) { return ((separatorWord >> mark) & 1) != 0; });
+        valid = writeFields([specialWord](std::size_t from) {
+            return static_cast<std::size_t>(__builtin_ctzll(specialWord & (~std::uint64_t{0} << from)));
+        });
     } else {
-        valid = writeFields(
-            [special](std::size_t from) {
-                std::size_t word = from >> 6;
-                std::uint64_t bits = special[word] & (~std::uint64_t{0} << (from & 63));
-                while (bits == 0)
-                    bits = special[++word];
-                return (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
-            },
-            [separators](std::size_t mark) { return ((separators[mark >> 6] >> (mark & 63)) & 1) != 0; });
+        valid = writeFields([special](std::size_t from) {
+            std::size_t word = from >> 6;
+            std::uint64_t bits = special[word] & (~std::uint64_t{0} << (from & 63));
+            while (bits == 0)
+                bits = special[++word];
+            return (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+        });
     }
     if (!valid)
         return false;

@@ -51,7 +51,7 @@ protected:
 // calls OutputFile::write, one piece at a time; everything else stays on the caller's thread.
 class XmlWriter {
 public:
-    static constexpr std::size_t kCapacity = 1 << 20;
+    static constexpr std::size_t kCapacity = 1 << 19;
 
     XmlWriter();
     ~XmlWriter();
@@ -75,7 +75,10 @@ public:
 private:
     void waitForHelper();
 
-    std::unique_ptr<char[]> m_buffers[2];  // not zero-filled: a small file touches only what it uses
+    // While the helper writes some buffers, the next one fills.
+    static constexpr int kBuffers = 3;
+    std::unique_ptr<char[]> m_buffers[kBuffers];  // not zero-filled: a small file touches only what it uses
+    int m_current = 0;
     char* m_buffer;
     std::size_t m_used = 0;
     OutputFile* m_output = nullptr;
@@ -112,8 +115,7 @@ private:
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;
     std::vector<char> m_markup;
-    std::vector<std::uint64_t> m_special;     // per byte of a line: needs a look
-    std::vector<std::uint64_t> m_separators;  // per byte of a line: is the separator
+    std::vector<std::uint64_t> m_special;  // per byte of a line: needs a look
     // For each layout (0: no row tags, 1: row tags): the opening before the first field, the
     // closing of one element with the opening of the next between fields, the closing after.
     std::vector<Piece> m_pieces[2];
