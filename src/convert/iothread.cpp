@@ -19,13 +19,23 @@ IoThread::~IoThread()
     m_thread.join();
 }
 
-void IoThread::start(std::function<void()> work)
+std::uint64_t IoThread::start(std::function<void()> work)
 {
+    std::uint64_t number;
     {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(work));
+        number = ++m_started;
     }
     m_changed.notify_all();
+    return number;
+}
+
+std::exception_ptr IoThread::waitFor(std::uint64_t number)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_done >= number; });
+    return std::exchange(m_failure, nullptr);
 }
 
 std::exception_ptr IoThread::wait(std::size_t pending)
@@ -58,6 +68,7 @@ void IoThread::run()
         if (failure)
             m_failure = failure;
         m_work.pop_front();
+        ++m_done;
         m_changed.notify_all();
     }
 }

@@ -1,5 +1,6 @@
 #include "convert/textfile.h"
 
+#include "convert/iothread.h"
 #include "platform/filesystem.h"
 
 #include <algorithm>
@@ -24,8 +25,21 @@ LineReader::LineReader(InputFile& input, std::size_t blockSize)
     start(input);
 }
 
+LineReader::~LineReader()
+{
+    stop();
+}
+
+void LineReader::stop() noexcept
+{
+    if (m_aheadRead != 0 && *m_helper)
+        (*m_helper)->waitFor(m_aheadRead);
+    m_aheadRead = 0;
+}
+
 void LineReader::start(InputFile& input)
 {
+    stop();
     m_input = &input;
     m_begin = 0;
     m_end = 0;
@@ -34,6 +48,69 @@ void LineReader::start(InputFile& input)
     m_gaveLine = false;
     m_searchedTo = 0;
     m_bytesDone = 0;
+    // Small files are read as they are needed: for them a second thread would only cost.
+    m_readingAhead = m_blockSize >= kCarryRoom && input.size() >= 8 * m_blockSize;
+    if (m_readingAhead) {
+        const std::size_t needed = kCarryRoom + m_blockSize;
+        if (m_capacity < needed) {
+            m_buffer.reset(new char[needed + kLineSlack]);
+            m_capacity = needed;
+        }
+        if (m_spareCapacity < needed) {
+            m_spare.reset(new char[needed + kLineSlack]);
+            m_spareCapacity = needed;
+        }
+        if (!*m_helper)
+            *m_helper = std::make_unique<IoThread>();
+        startReadAhead();
+    }
+}
+
+void LineReader::startReadAhead()
+{
+    m_aheadCount = 0;
+    m_aheadRead = (*m_helper)->start([this, input = m_input, target = m_spare.get() + kCarryRoom,
+                                      size = m_blockSize] { m_aheadCount = input->read(target, size); });
+}
+
+bool LineReader::readAhead()
+{
+    const std::exception_ptr failure = (*m_helper)->waitFor(m_aheadRead);
+    m_aheadRead = 0;
+    if (failure)
+        std::rethrow_exception(failure);
+    const std::size_t count = m_aheadCount;
+    if (count == 0) {
+        m_atEnd = true;
+        return false;
+    }
+    const std::size_t carry = m_end - m_begin;
+    if (carry <= kCarryRoom) {
+        // The unfinished line moves in front of the block just read, and the buffers swap.
+        const std::size_t begin = kCarryRoom - carry;
+        std::memcpy(m_spare.get() + begin, m_buffer.get() + m_begin, carry);
+        m_searchedTo = (m_searchedTo > m_begin ? m_searchedTo - m_begin : 0) + begin;
+        std::swap(m_buffer, m_spare);
+        std::swap(m_capacity, m_spareCapacity);
+        m_begin = begin;
+        m_end = kCarryRoom + count;
+    } else {
+        // A line longer than that room stays where it is and the block is copied behind it.
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, carry);
+        m_searchedTo = m_searchedTo > m_begin ? m_searchedTo - m_begin : 0;
+        if (carry + count > m_capacity) {
+            const std::size_t capacity = std::max(m_capacity * 2, carry + count);
+            std::unique_ptr<char[]> larger(new char[capacity + kLineSlack]);
+            std::memcpy(larger.get(), m_buffer.get(), carry);
+            m_buffer = std::move(larger);
+            m_capacity = capacity;
+        }
+        std::memcpy(m_buffer.get() + carry, m_spare.get() + kCarryRoom, count);
+        m_begin = 0;
+        m_end = carry + count;
+    }
+    startReadAhead();
+    return true;
 }
 
 std::size_t LineReader::findLineEnd()
@@ -65,6 +142,8 @@ bool LineReader::readMore()
 {
     if (m_atEnd || m_input == nullptr)
         return false;
+    if (m_readingAhead)
+        return readAhead();
     if (m_begin > 0) {
         // Keep the unfinished line at the front of the buffer.
         std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
@@ -91,10 +170,10 @@ bool LineReader::readMore()
 
 void LineReader::dropByteOrderMark()
 {
-    while (m_end < 3 && readMore()) {
+    while (m_end - m_begin < 3 && readMore()) {
     }
-    if (m_end >= 3 && std::memcmp(m_buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
-        m_begin = 3;
+    if (m_end - m_begin >= 3 && std::memcmp(m_buffer.get() + m_begin, "\xEF\xBB\xBF", 3) == 0) {
+        m_begin += 3;
         m_bytesDone = 3;
     }
 }

@@ -10,6 +10,7 @@
 namespace delimora {
 
 class FileSystem;
+class IoThread;
 class InputFile;
 
 // How much a read asks for at once, unless a caller chooses otherwise.
@@ -30,9 +31,18 @@ public:
 
     explicit LineReader(std::size_t blockSize = kDefaultReadBlockSize);
     explicit LineReader(InputFile& input, std::size_t blockSize = kDefaultReadBlockSize);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
-    // Starts over on another file, keeping the buffer.
+    // The helper thread to read ahead with, created when first needed and shared with the
+    // writer. The slot must outlive the reader.
+    void shareHelper(std::unique_ptr<IoThread>& helper) { m_helper = &helper; }
+
+    // Starts over on another file, keeping the buffers.
     void start(InputFile& input);
+    // Waits until no read is under way; call it before the input file is destroyed.
+    void stop() noexcept;
 
     bool next(std::string_view& line);
 
@@ -45,7 +55,13 @@ private:
     // The first CR or LF from m_begin on; kNone when the buffer holds none.
     std::size_t findLineEnd();
     bool readMore();
+    bool readAhead();
+    void startReadAhead();
     void dropByteOrderMark();
+
+    // A large file is read one block ahead by a helper thread, into the spare buffer behind
+    // room for the unfinished line that is carried over.
+    static constexpr std::size_t kCarryRoom = 1 << 16;
 
     InputFile* m_input = nullptr;
     std::size_t m_blockSize;
@@ -58,6 +74,13 @@ private:
     bool m_gaveLine = false;
     std::size_t m_searchedTo = 0;  // no line end lies in [m_begin, m_searchedTo)
     std::uint64_t m_bytesDone = 0;
+    bool m_readingAhead = false;
+    std::unique_ptr<char[]> m_spare;
+    std::size_t m_spareCapacity = 0;
+    std::size_t m_aheadCount = 0;
+    std::uint64_t m_aheadRead = 0;  // the helper's number for the read under way; 0 for none
+    std::unique_ptr<IoThread> m_ownHelper;
+    std::unique_ptr<IoThread>* m_helper = &m_ownHelper;
 };
 
 // The lines of the text file at `path`, without their line ends. Throws Failure when the file

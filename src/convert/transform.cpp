@@ -81,6 +81,8 @@ TextToXml::TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t read
     , m_writer(std::make_unique<XmlWriter>())
     , m_rows(std::make_unique<RowWriter>())
 {
+    m_reader.shareHelper(m_helper);
+    m_writer->shareHelper(m_helper);
 }
 
 TextToXml::~TextToXml() = default;
@@ -97,12 +99,17 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
         m_writer->start(*output);
         ReportedInput reported(*input);
-        // Whichever way this pass ends, the output is no longer written once it is given up
-        // (the writer's helper thread may be at work on it).
-        struct StopWriting {
+        // Whichever way this pass ends, the files are no longer read or written once they are
+        // given up (the helper thread may be at work on them).
+        struct StopWork {
             XmlWriter& writer;
-            ~StopWriting() { writer.abandon(); }
-        } stopWriting{*m_writer};
+            LineReader& reader;
+            ~StopWork()
+            {
+                reader.stop();
+                writer.abandon();
+            }
+        } stopWork{*m_writer, m_reader};
         m_reader.start(reported);
         if (!convertAs(encoding, *m_writer))
             continue;

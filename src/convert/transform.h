@@ -94,6 +94,8 @@ private:
     bool convertAs(TextEncoding encoding, XmlWriter& writer);
     void expired() override;
 
+    // First, so that it is destroyed last: the reader and the writer wait for it on the way out.
+    std::unique_ptr<IoThread> m_helper;
     XmlLayout m_layout;
     TransformPacing& m_pacing;
     LineReader m_reader;

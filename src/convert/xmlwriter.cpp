@@ -295,9 +295,9 @@ void XmlWriter::append(std::string_view text)
 
 void XmlWriter::waitForHelper()
 {
-    if (!m_helper)
+    if (!*m_helper)
         return;
-    if (const std::exception_ptr failure = m_helper->wait())
+    if (const std::exception_ptr failure = (*m_helper)->wait())
         asWriteStep([&] { std::rethrow_exception(failure); });
 }
 
@@ -312,17 +312,19 @@ void XmlWriter::flush()
         m_used = 0;
         return;
     }
-    if (!m_helper)
-        m_helper = std::make_unique<IoThread>();
-    m_helper->start(
-        [output = m_output, piece = std::string_view(m_buffer, m_used)] { output->write(piece); });
+    if (!*m_helper)
+        *m_helper = std::make_unique<IoThread>();
+    // The piece's failure is tagged here: whoever waits next may be the reader.
+    (*m_helper)->start([output = m_output, piece = std::string_view(m_buffer, m_used)] {
+        asWriteStep([&] { output->write(piece); });
+    });
     m_used = 0;
     m_current = (m_current + 1) % kBuffers;
     if (!m_buffers[m_current])
         m_buffers[m_current].reset(new char[kCapacity]);
     m_buffer = m_buffers[m_current].get();
     // The next buffer was handed over kBuffers pieces ago: wait until that piece is written.
-    if (const std::exception_ptr failure = m_helper->wait(kBuffers - 1))
+    if (const std::exception_ptr failure = (*m_helper)->wait(kBuffers - 1))
         asWriteStep([&] { std::rethrow_exception(failure); });
 }
 
@@ -334,8 +336,8 @@ void XmlWriter::finish()
 
 void XmlWriter::abandon() noexcept
 {
-    if (m_helper)
-        m_helper->wait();
+    if (*m_helper)
+        (*m_helper)->wait();
 }
 
 char* XmlWriter::reserve(std::size_t size)

@@ -58,6 +58,9 @@ public:
     XmlWriter(const XmlWriter&) = delete;
     XmlWriter& operator=(const XmlWriter&) = delete;
 
+    // The helper thread to use, created when first needed and shared with the reader.
+    void shareHelper(std::unique_ptr<IoThread>& helper) { m_helper = &helper; }
+
     void start(OutputFile& output);
     void append(std::string_view text);
     // Hands the buffer to the output file.
@@ -83,7 +86,8 @@ private:
     std::size_t m_used = 0;
     OutputFile* m_output = nullptr;
     int m_flushes = 0;  // of the current file
-    std::unique_ptr<IoThread> m_helper;
+    std::unique_ptr<IoThread> m_ownHelper;
+    std::unique_ptr<IoThread>* m_helper = &m_ownHelper;
 };
 
 // Writes the rows of one document. For each line: the row's opening, one element per column

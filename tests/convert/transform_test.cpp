@@ -1,10 +1,13 @@
 #include "convert/transform.h"
 
+#include "platform/filesystem.h"
+
 #include "fakes/testnames.h"
 #include "fakes/xmlcheck.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace delimora {
@@ -330,6 +333,60 @@ TEST(TransformStreaming, LargeFilesDoNotDependOnTheBlockSizeEither)
         EXPECT_EQ(convertText(file, XmlLayout{}, true, 65536), expected);
         EXPECT_EQ(convertText(file, XmlLayout{}, true, 100003), expected);
         EXPECT_TRUE(test::parseXml(expected));
+    }
+}
+
+// An input that fails part way (a disk error): reported as a failure of reading, whether the
+// read happened on the helper thread or not, and the output is never committed.
+TEST(TransformStreaming, ReadFailureInTheMiddleIsAFailureOfReading)
+{
+    class FailingInput final : public InputFile {
+    public:
+        std::size_t read(char* buffer, std::size_t capacity) override
+        {
+            if (m_given >= (1u << 20))
+                throw Failure(error::kDeviceIoError, "/in/disk.csv");
+            const std::size_t count = std::min<std::size_t>(capacity, 1000);
+            std::memset(buffer, 'x', count);
+            buffer[count - 1] = '\n';
+            m_given += count;
+            return count;
+        }
+        std::uint64_t size() const override { return 8u << 20; }
+
+    private:
+        std::size_t m_given = 0;
+    };
+    class Output final : public OutputFile {
+    public:
+        explicit Output(bool& committed)
+            : m_committed(committed)
+        {
+        }
+        void write(std::string_view) override {}
+        void commit() override { m_committed = true; }
+
+    private:
+        bool& m_committed;
+    };
+    struct Pacing final : TransformPacing {
+        void pause(std::uint64_t, std::uint64_t) override {}
+        bool rowTags() override { return true; }
+        void finished(std::uint64_t) override {}
+    } pacing;
+    for (std::size_t blockSize : {65535, 65536}) {
+        bool committed = false;
+        TextToXml transform(XmlLayout{}, pacing, blockSize);
+        try {
+            transform.convert([] { return std::make_unique<FailingInput>(); },
+                              [&] { return std::make_unique<Output>(committed); });
+            ADD_FAILURE() << "the read failure was not reported";
+        } catch (const StepFailure& failure) {
+            EXPECT_EQ(failure.step(), kReadStep);
+            EXPECT_EQ(failure.number(), error::kDeviceIoError);
+            EXPECT_EQ(failure.path(), "/in/disk.csv");
+        }
+        EXPECT_FALSE(committed);
     }
 }
 
