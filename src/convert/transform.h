@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/rowwriter.h"
 #include "convert/textfile.h"
 #include "convert/xmltext.h"
 #include "convert/xmlwriter.h"

@@ -1,0 +1,408 @@
+#include "convert/rowwriter.h"
+
+#include "convert/xmlwriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace delimora {
+
+namespace {
+
+// What the writer does with each byte of a line.
+enum ByteClass : unsigned char {
+    kCopy = 0,
+    kDrop,  // a character XML does not allow in a document
+    kAmpersand,
+    kLessThan,
+    kGreaterThan,
+    kNonAscii,   // in UTF-8: the start of a sequence, checked and copied whole
+    kSeparator,  // a one-byte separator ends the field
+};
+
+// The longest text one input byte becomes ("&amp;").
+constexpr std::size_t kMaxGrowth = 5;
+// Lines up to this size are written in one pass; longer ones piece by piece, so that memory
+// stays bounded whatever the line.
+constexpr std::size_t kLongLine = 1 << 16;
+
+// The length of the well-formed UTF-8 sequence at `position` (whose first byte is not ASCII),
+// or 0 when there is none.
+int utf8Length(const unsigned char* position, const unsigned char* end)
+{
+    const unsigned char lead = position[0];
+    const auto left = end - position;
+    const auto continuation = [&](int index) { return (position[index] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !continuation(1) || !continuation(2))
+            return 0;
+        if ((lead == 0xE0 && position[1] < 0xA0) || (lead == 0xED && position[1] >= 0xA0))
+            return 0;  // a longer form than needed, or a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3))
+            return 0;
+        if ((lead == 0xF0 && position[1] < 0x90) || (lead == 0xF4 && position[1] >= 0x90))
+            return 0;  // a longer form than needed, or beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+#ifdef __SSE2__
+// Marks, in 16 bytes at once, every byte that may need more than a copy: below 0x20 or not
+// ASCII (both below 0x20 as signed bytes), "&", "<", ">" and the separator. Some marked bytes
+// are plain after all (a tab, a Windows-1252 letter); the table has the last word on those.
+inline unsigned specialBytes(__m128i chunk, __m128i separator)
+{
+    const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
+        _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator))));
+}
+
+// Copies a plain run: up to 32 bytes in two fixed moves (there is room behind both ends),
+// longer ones in one call.
+inline char* copyRun(char* to, const unsigned char* from, std::size_t size)
+{
+    if (size <= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    } else if (size <= 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+    } else {
+        std::memcpy(to, from, size);
+    }
+    return to + size;
+}
+#endif
+
+// Writes the escaped form of the marked byte at `mark` of `line` (with the rest of its UTF-8
+// sequence) and moves `at` past it; false when the bytes there are not UTF-8.
+inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark, const unsigned char* end,
+                     const std::array<unsigned char, 256>& table, std::size_t& at)
+{
+    const unsigned char byte = line[mark];
+    at = mark + 1;
+    switch (table[byte]) {
+    case kCopy:
+    case kSeparator:  // only where fields were split before
+        *out++ = static_cast<char>(byte);
+        break;
+    case kAmpersand:
+        std::memcpy(out, "&amp;", 5);
+        out += 5;
+        break;
+    case kLessThan:
+        std::memcpy(out, "&lt;", 4);
+        out += 4;
+        break;
+    case kGreaterThan:
+        std::memcpy(out, "&gt;", 4);
+        out += 4;
+        break;
+    case kNonAscii: {
+        const int sequence = utf8Length(line + mark, end);
+        if (sequence == 0)
+            return false;
+        // U+FFFE and U+FFFF are no characters XML allows.
+        if (!(sequence == 3 && byte == 0xEF && line[mark + 1] == 0xBF && line[mark + 2] >= 0xBE)) {
+            std::memcpy(out, line + mark, static_cast<std::size_t>(sequence));
+            out += sequence;
+        }
+        at = mark + static_cast<std::size_t>(sequence);
+        break;
+    }
+    default:  // kDrop
+        break;
+    }
+    return true;
+}
+
+// Escapes the field that starts at `position`, up to a separator byte (one the table marks)
+// or `end`, into `out`. Moves `position` past the field and its separator and tells in `more`
+// whether a separator ended it. Returns the end of what it wrote, or nullptr when the bytes are
+// not UTF-8. Plain runs are copied 16 bytes at a time: 16 bytes behind `end` must be readable
+// (lines come with slack behind them) and `out` needs 16 bytes of room beyond the field's text.
+char* scanField(char* out, const unsigned char*& position, const unsigned char* end,
+                const std::array<unsigned char, 256>& table, unsigned char separator, bool& more)
+{
+    const unsigned char* p = position;
+    more = false;
+#ifdef __SSE2__
+    const __m128i separators = _mm_set1_epi8(static_cast<char>(separator));
+#else
+    (void)separator;
+#endif
+    while (true) {
+#ifdef __SSE2__
+        // Reads up to 15 bytes past `end`: a stop bit at `end` keeps them out.
+        while (true) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+            unsigned mask = specialBytes(chunk, separators);
+            const auto remaining = end - p;
+            if (remaining < 16)
+                mask |= 1u << remaining;
+            if (mask != 0) {
+                const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+                p += plain;
+                out += plain;
+                break;
+            }
+            p += 16;
+            out += 16;
+        }
+#else
+        while (p < end && table[*p] == kCopy)
+            *out++ = static_cast<char>(*p++);
+#endif
+        if (p == end)
+            break;
+        if (table[*p] == kSeparator) {
+            position = p + 1;
+            more = true;
+            return out;
+        }
+        std::size_t after = 0;
+        if (!escapeAt(out, p, 0, end, table, after))
+            return nullptr;
+        p += after;
+    }
+    position = p;
+    return out;
+}
+
+}  // namespace
+
+std::size_t RowWriter::addPiece(const std::string& text)
+{
+    const std::size_t offset = m_markup.size();
+    m_markup.insert(m_markup.end(), text.begin(), text.end());
+    m_markup.insert(m_markup.end(), kPadding, '\0');
+    return offset;
+}
+
+void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::string& rowTag,
+                        std::string separator, TextEncoding encoding)
+{
+    m_encoding = encoding;
+    m_separator = std::move(separator);
+
+    m_table.fill(kCopy);
+    for (int byte = 0; byte < 0x20; ++byte) {
+        if (byte != '\t')
+            m_table[static_cast<std::size_t>(byte)] = kDrop;
+    }
+    m_table['&'] = kAmpersand;
+    m_table['<'] = kLessThan;
+    m_table['>'] = kGreaterThan;
+    if (encoding == TextEncoding::Utf8) {
+        for (int byte = 0x80; byte <= 0xFF; ++byte)
+            m_table[static_cast<std::size_t>(byte)] = kNonAscii;
+    } else {
+        // The bytes Windows-1252 leaves undefined stand for no character a parser would accept.
+        for (int byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            m_table[static_cast<std::size_t>(byte)] = kDrop;
+    }
+    // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
+    // is never one on its own, so in UTF-8 only ASCII separators take this way).
+    const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
+    m_singleByteSeparator =
+        m_separator.size() == 1 && (encoding == TextEncoding::Windows1252 || separatorByte < 0x80);
+    if (m_singleByteSeparator)
+        m_table[separatorByte] = kSeparator;
+    // Any byte will do when there is no one-byte separator: "&" is looked at anyway.
+    m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
+
+    m_special.resize(kLongLine / 64 + 2);
+    m_markup.clear();
+    for (int layout = 0; layout < 2; ++layout) {
+        const std::string rowOpen = layout == 1 ? " <" + rowTag + ">\r\n" : "";
+        const std::string rowClose = layout == 1 ? " </" + rowTag + ">\r\n" : "";
+        const std::string indent = layout == 1 ? "  " : " ";
+        std::vector<std::string> texts;
+        if (columnNames.empty()) {
+            texts.push_back(rowOpen + rowClose);
+        } else {
+            texts.push_back(rowOpen + indent + "<" + columnNames[0] + ">");
+            for (std::size_t column = 1; column < columnNames.size(); ++column)
+                texts.push_back("</" + columnNames[column - 1] + ">\r\n" + indent + "<" +
+                                columnNames[column] + ">");
+            texts.push_back("</" + columnNames.back() + ">\r\n" + rowClose);
+        }
+        m_pieces[layout].clear();
+        m_markupPerRow[layout] = 0;
+        for (const std::string& text : texts) {
+            m_pieces[layout].push_back({addPiece(text), text.size()});
+            m_markupPerRow[layout] += text.size() + kPadding;
+        }
+    }
+}
+
+bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+{
+    const int layout = rowTags ? 1 : 0;
+    const std::size_t worst = line.size() * kMaxGrowth + m_markupPerRow[layout] + kPadding;
+    if (!m_singleByteSeparator || line.size() > kLongLine || worst > XmlWriter::kCapacity)
+        return writeLong(writer, line, rowTags, places);
+
+    const std::vector<Piece>& pieces = m_pieces[layout];
+    const char* markup = m_markup.data();
+    const auto copyPiece = [markup](char* out, const Piece& piece) {
+        // Short pieces move as one fixed block; the padding behind each piece makes that safe.
+        if (piece.size <= kPadding)
+            std::memcpy(out, markup + piece.offset, kPadding);
+        else
+            std::memcpy(out, markup + piece.offset, piece.size);
+        return out + piece.size;
+    };
+
+    char* out = writer.reserve(worst);
+    const auto* position = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* end = position + line.size();
+    bool more = true;
+    const std::size_t columns = pieces.size() - 1;
+    // One place per element; when no pause falls inside the row they are passed in one step.
+    const bool passEach = !places.passMany(static_cast<int>(columns));
+#ifdef __SSE2__
+    // First mark every byte of the line that needs a look (the marks of different blocks do
+    // not depend on each other, so the processor works on several at once), then walk from
+    // mark to mark, copying the plain runs between them.
+    const std::size_t length = line.size();
+    const std::size_t lastWord = length >> 6;
+    std::uint64_t* special = m_special.data();
+    const __m128i separatorBytes = _mm_set1_epi8(static_cast<char>(m_separatorByte));
+    for (std::size_t block = 0; block * 16 <= length; ++block) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + block * 16));
+        const unsigned bits = specialBytes(chunk, separatorBytes);
+        const std::size_t word = block >> 2;
+        const unsigned shift = static_cast<unsigned>(block & 3) * 16;
+        if (shift == 0)
+            special[word] = 0;
+        special[word] |= static_cast<std::uint64_t>(bits) << shift;
+    }
+    // Bytes behind the line are not part of it; a mark at its end stops every walk there.
+    const std::uint64_t before = (std::uint64_t{1} << (length & 63)) - 1;
+    special[lastWord] = (special[lastWord] & before) | (std::uint64_t{1} << (length & 63));
+    const unsigned char separator = m_separatorByte;
+
+    std::size_t at = 0;  // where the next field starts
+    const auto writeFields = [&](auto nextMark) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            if (passEach)
+                places.pass();
+            out = copyPiece(out, pieces[column]);
+            while (more) {
+                const std::size_t mark = nextMark(at);
+                out = copyRun(out, position + at, mark - at);
+                if (mark == length) {
+                    at = length;
+                    more = false;
+                    break;
+                }
+                if (position[mark] == separator) {
+                    at = mark + 1;
+                    break;
+                }
+                if (!escapeAt(out, position, mark, end, m_table, at))
+                    return false;
+            }
+        }
+        return true;
+    };
+    bool valid;
+    if (lastWord == 0) {
+        // The usual line fits one word of marks, which then stays in a register.
+        const std::uint64_t specialWord = special[0];
+        valid = writeFields([specialWord](std::size_t from) {
+            return static_cast<std::size_t>(__builtin_ctzll(specialWord & (~std::uint64_t{0} << from)));
+        });
+    } else {
+        valid = writeFields([special](std::size_t from) {
+            std::size_t word = from >> 6;
+            std::uint64_t bits = special[word] & (~std::uint64_t{0} << (from & 63));
+            while (bits == 0)
+                bits = special[++word];
+            return (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+        });
+    }
+    if (!valid)
+        return false;
+    position += at;
+#else
+    for (std::size_t column = 0; column < columns; ++column) {
+        if (passEach)
+            places.pass();
+        out = copyPiece(out, pieces[column]);
+        if (more) {
+            out = scanField(out, position, end, m_table, m_separatorByte, more);
+            if (out == nullptr)
+                return false;
+        }
+    }
+#endif
+    out = copyPiece(out, pieces[columns]);
+    writer.commit(out);
+    // Fields beyond the columns are not written, but they too decide the encoding.
+    if (more && m_encoding == TextEncoding::Utf8)
+        return isValidUtf8(std::string_view(reinterpret_cast<const char*>(position),
+                                            static_cast<std::size_t>(end - position)));
+    return true;
+}
+
+bool RowWriter::writeLong(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+{
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(line))
+        return false;
+    const std::vector<Piece>& pieces = m_pieces[rowTags ? 1 : 0];
+    const auto piece = [&](std::size_t index) {
+        return std::string_view(m_markup.data() + pieces[index].offset, pieces[index].size);
+    };
+    // Fields are split first, so the scan below never meets a separator byte.
+    std::array<unsigned char, 256> table = m_table;
+    if (m_singleByteSeparator)
+        table[static_cast<unsigned char>(m_separator[0])] = kCopy;
+
+    std::size_t position = 0;
+    bool more = !line.empty();
+    const std::size_t columns = pieces.size() - 1;
+    for (std::size_t column = 0; column < columns; ++column) {
+        places.pass();
+        writer.append(piece(column));
+        if (!more)
+            continue;
+        std::size_t found = m_separator.empty() ? std::string_view::npos : line.find(m_separator, position);
+        const std::size_t fieldEnd = found == std::string_view::npos ? line.size() : found;
+        const auto* field = reinterpret_cast<const unsigned char*>(line.data()) + position;
+        const auto* end = reinterpret_cast<const unsigned char*>(line.data()) + fieldEnd;
+        while (field < end) {
+            const auto* chunkEnd =
+                field + std::min<std::size_t>(kLongLine, static_cast<std::size_t>(end - field));
+            // Never cut a UTF-8 sequence.
+            while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
+                ++chunkEnd;
+            char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
+            bool separatorMet = false;
+            writer.commit(scanField(out, field, chunkEnd, table, m_separatorByte, separatorMet));
+        }
+        more = found != std::string_view::npos;
+        position = found + m_separator.size();
+    }
+    writer.append(piece(columns));
+    return true;
+}
+
+}  // namespace delimora
