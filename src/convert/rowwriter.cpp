@@ -91,8 +91,9 @@ inline char* copyRun(char* to, const unsigned char* from, std::size_t size)
 
 // Writes the escaped form of the marked byte at `mark` of `line` (with the rest of its UTF-8
 // sequence) and moves `at` past it; false when the bytes there are not UTF-8.
-inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark, const unsigned char* end,
-                     const std::array<unsigned char, 256>& table, std::size_t& at)
+[[gnu::always_inline]] inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark,
+                                            const unsigned char* end,
+                                            const std::array<unsigned char, 256>& table, std::size_t& at)
 {
     const unsigned char byte = line[mark];
     at = mark + 1;
