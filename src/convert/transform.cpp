@@ -138,8 +138,14 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
     m_countdown = std::max(m_pacing.interval, 1);
     m_rowTags = m_pacing.rowTags();
 
+    // Empty lines give no rows, so the columns come from the first line that holds something:
+    // a file that starts with a blank line would otherwise have no columns and lose every value.
     std::string_view line;
-    m_reader.next(line);  // every file has a first line, an empty file an empty one
+    bool haveFirstLine = m_reader.next(line);  // an empty file reads as one empty line
+    while (haveFirstLine && line.empty())
+        haveFirstLine = m_reader.next(line);
+    if (!haveFirstLine)
+        line = {};
     if (utf8 && !isValidUtf8(line))
         return false;
     std::vector<std::string> columnNames;
@@ -158,7 +164,7 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
         writer.append(kWindows1252Declaration);
     writer.append("<" + xmlTag + ">\r\n");
 
-    bool haveLine = m_layout.headerRow ? m_reader.next(line) : true;
+    bool haveLine = m_layout.headerRow ? m_reader.next(line) : haveFirstLine;
     const bool anyDataLine = haveLine;
     while (haveLine) {
         pass();

@@ -106,6 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"EmptyLinesGiveNoRow", "a\n\n1\r\n\r\n\n2\n\n", ",", true, true,
                       rows({"<XML>", " <row>", "  <a>1</a>", " </row>", " <row>", "  <a>2</a>", " </row>"}) +
                           "</XML>"},
+        TransformCase{"LeadingEmptyLinesDoNotHideTheHeader", "\r\n\nname,age\nAnn,31", ",", true, false,
+                      rows({"<XML>", " <name>Ann</name>", " <age>31</age>"}) + "</XML>"},
+        TransformCase{"LeadingEmptyLinesDoNotHideTheColumns", "\n1,2\n3", ",", false, false,
+                      rows({"<XML>", " <header1>1</header1>", " <header2>2</header2>", " <header1>3</header1>",
+                            " <header2></header2>"}) +
+                          "</XML>"},
+        TransformCase{"OnlyEmptyLinesGiveNoRow", "\n\r\n\r", ",", false, true, "<XML>\r\n</XML>"},
         TransformCase{
             "EveryKindOfLineEnd", "a,b\r1,2\r\n3,4\n5,6\r", ",", true, false,
             rows({"<XML>", " <a>1</a>", " <b>2</b>", " <a>3</a>", " <b>4</b>", " <a>5</a>", " <b>6</b>"}) +

@@ -140,6 +140,11 @@ TEST(PosixFileSystem, ReadingReportsWhatCannotBeRead)
     EXPECT_EQ(failureNumber(folder / "missing.txt"), error::kFileNotFound);
     EXPECT_EQ(failureNumber(folder / "missing/a.txt"), error::kPathNotFound);
     EXPECT_EQ(failureNumber(folder.path()), error::kPathFileAccessError);
+
+    // A pipe without a writer would block the open itself; it is refused at once instead.
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(failureNumber(pipe), error::kPathFileAccessError);
 }
 
 class OutputFiles : public testing::Test {

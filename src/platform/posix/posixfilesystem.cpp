@@ -321,17 +321,25 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& pa
 {
     if (path.empty())
         throw Failure(error::kFileNotFound, path);
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: opening a pipe would otherwise wait for a writer forever.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         throw pathFailure(errno, path);
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int reason = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    const bool examined = ::fstat(descriptor, &status) == 0;
+    const int reason = errno;
+    if (!examined || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw failureFromErrno(reason, path);
+        if (!examined)
+            throw failureFromErrno(reason, path);
+        if (S_ISDIR(status.st_mode))
+            throw failureFromErrno(EISDIR, path);
+        // Only a regular file is an input: a pipe or a device would wait or never end.
+        throw Failure(error::kPathFileAccessError, path);
     }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const std::uint64_t size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
     return std::make_unique<PosixInputFile>(descriptor, path, size);
 }
 
