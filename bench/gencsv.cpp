@@ -4,8 +4,10 @@
 //   gencsv FILE BYTES                 one file of about BYTES bytes
 //   gencsv --files FOLDER COUNT BYTES COUNT files of about BYTES bytes each, FOLDER/data00001.csv ...
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -59,8 +61,10 @@ std::string row(Random& random, std::uint64_t id)
 bool writeFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!file) {
+        std::fprintf(stderr, "gencsv: %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
+    }
     Random random(seed);
     std::string text = "id,name,city,amount,date,comment\r\n";
     std::uint64_t written = 0;
