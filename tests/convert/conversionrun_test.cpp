@@ -5,6 +5,7 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include "fakes/fakeplatform.h"
+#include "fakes/forwardingfilesystem.h"
 #include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 #include "fakes/xmlcheck.h"
@@ -27,35 +28,9 @@ std::string applicationError(const std::string& description, int step)
 }
 
 // The real file system, but writes fail once `failAfter` bytes went through (a full disk).
-class FailingWrites final : public FileSystem {
+class FailingWrites final : public fake::ForwardingFileSystem {
 public:
-    explicit FailingWrites(FileSystem& real)
-        : m_real(real)
-    {
-    }
-
-    int attributes(const std::string& path) const override { return m_real.attributes(path); }
-    bool statSucceeds(const std::string& path) const override { return m_real.statSucceeds(path); }
-    bool isRootFolder(const std::string& path) const override { return m_real.isRootFolder(path); }
-    std::vector<std::string> subFolderNames(const std::string& folder) const override
-    {
-        return m_real.subFolderNames(folder);
-    }
-    std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override
-    {
-        return m_real.findFiles(folder, pattern);
-    }
-    bool fileExistsOnDisk(const std::string& path) const override { return m_real.fileExistsOnDisk(path); }
-    std::optional<FileIdentity> identity(const std::string& path) const override
-    {
-        return m_real.identity(path);
-    }
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override
-    {
-        return m_real.openForReading(path);
-    }
-    std::string programFolder() const override { return m_real.programFolder(); }
-    std::string desktopFolder() const override { return m_real.desktopFolder(); }
+    using ForwardingFileSystem::ForwardingFileSystem;
 
     std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
     {
@@ -81,13 +56,10 @@ public:
             std::size_t m_budget;
             std::string m_path;
         };
-        return std::make_unique<Output>(m_real.createReplacing(path), failAfter, path);
+        return std::make_unique<Output>(ForwardingFileSystem::createReplacing(path), failAfter, path);
     }
 
     std::size_t failAfter = 0;
-
-private:
-    FileSystem& m_real;
 };
 
 class ConversionRunTest : public testing::Test {

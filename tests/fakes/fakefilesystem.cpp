@@ -16,7 +16,7 @@ std::string key(std::string path)
 
 }  // namespace
 
-std::string DecoratedFileSystem::mapped(const std::string& path) const
+std::string DecoratedFileSystem::forwardedPath(const std::string& path) const
 {
     if (m_root.empty() || path.empty())
         return path;
@@ -35,13 +35,13 @@ int DecoratedFileSystem::attributes(const std::string& path) const
     const auto value = attributeValues.find(key(path));
     if (value != attributeValues.end())
         return value->second;
-    return m_real.attributes(mapped(path));
+    return ForwardingFileSystem::attributes(path);
 }
 
 bool DecoratedFileSystem::isRootFolder(const std::string& path) const
 {
     if (m_root.empty())
-        return m_real.isRootFolder(path);
+        return ForwardingFileSystem::isRootFolder(path);
     return !path.empty() && path.find_first_not_of(kPathSeparator) == std::string::npos;
 }
 
@@ -49,7 +49,7 @@ std::vector<std::string> DecoratedFileSystem::subFolderNames(const std::string& 
 {
     listedFolders.push_back(folder);
     failListing(folder);
-    return m_real.subFolderNames(mapped(folder));
+    return ForwardingFileSystem::subFolderNames(folder);
 }
 
 std::vector<std::string> DecoratedFileSystem::findFiles(const std::string& folder,
@@ -59,12 +59,12 @@ std::vector<std::string> DecoratedFileSystem::findFiles(const std::string& folde
     const auto failure = searchFailures.find(key(folder));
     if (failure != searchFailures.end())
         throw Failure(failure->second, folder);
-    return m_real.findFiles(mapped(folder), pattern);
+    return ForwardingFileSystem::findFiles(folder, pattern);
 }
 
 std::string DecoratedFileSystem::programFolder() const
 {
-    return programFolderPath.empty() ? m_real.programFolder() : programFolderPath;
+    return programFolderPath.empty() ? ForwardingFileSystem::programFolder() : programFolderPath;
 }
 
 }  // namespace delimora::fake

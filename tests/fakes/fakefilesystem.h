@@ -4,19 +4,20 @@
 // to list (as a refused permission or a vanished folder would, which tests running as root
 // cannot produce) or present a temporary folder as the root of the file system.
 
-#include "platform/filesystem.h"
+#include "fakes/forwardingfilesystem.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace delimora::fake {
 
-class DecoratedFileSystem : public FileSystem {
+class DecoratedFileSystem : public ForwardingFileSystem {
 public:
     // With a `root`, every path the program uses is taken below it: "/" is `root`, "/a" is
     // `root`/a, and only paths made of separators are the root folder.
     explicit DecoratedFileSystem(FileSystem& real, std::string root = {})
-        : m_real(real)
+        : ForwardingFileSystem(real)
         , m_root(std::move(root))
     {
     }
@@ -34,34 +35,17 @@ public:
     mutable std::vector<std::string> listedFolders;
 
     int attributes(const std::string& path) const override;
-    bool statSucceeds(const std::string& path) const override { return m_real.statSucceeds(mapped(path)); }
     bool isRootFolder(const std::string& path) const override;
     std::vector<std::string> subFolderNames(const std::string& folder) const override;
     std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override;
-    bool fileExistsOnDisk(const std::string& path) const override
-    {
-        return m_real.fileExistsOnDisk(mapped(path));
-    }
-    std::optional<FileIdentity> identity(const std::string& path) const override
-    {
-        return m_real.identity(mapped(path));
-    }
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override
-    {
-        return m_real.openForReading(mapped(path));
-    }
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
-    {
-        return m_real.createReplacing(mapped(path));
-    }
     std::string programFolder() const override;
-    std::string desktopFolder() const override { return m_real.desktopFolder(); }
+
+protected:
+    std::string forwardedPath(const std::string& path) const override;
 
 private:
-    std::string mapped(const std::string& path) const;
     void failListing(const std::string& folder) const;
 
-    FileSystem& m_real;
     std::string m_root;
 };
 

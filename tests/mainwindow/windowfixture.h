@@ -4,13 +4,13 @@
 // system with the program and desktop folders of the test's choice, and fake dialogs and shell.
 
 #include "mainwindow/form1.h"
-#include "platform/filesystem.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
 
 #include "fakes/fakeplatform.h"
+#include "fakes/forwardingfilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,45 +25,15 @@
 namespace delimora::test {
 
 // The real file system, but for where the program and the desktop are.
-class PlacedFileSystem final : public FileSystem {
+class PlacedFileSystem final : public fake::ForwardingFileSystem {
 public:
-    explicit PlacedFileSystem(FileSystem& real)
-        : m_real(real)
-    {
-    }
+    using ForwardingFileSystem::ForwardingFileSystem;
 
     std::string programFolderPath;
     std::string desktopFolderPath;
 
-    int attributes(const std::string& path) const override { return m_real.attributes(path); }
-    bool statSucceeds(const std::string& path) const override { return m_real.statSucceeds(path); }
-    bool isRootFolder(const std::string& path) const override { return m_real.isRootFolder(path); }
-    std::vector<std::string> subFolderNames(const std::string& folder) const override
-    {
-        return m_real.subFolderNames(folder);
-    }
-    std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override
-    {
-        return m_real.findFiles(folder, pattern);
-    }
-    bool fileExistsOnDisk(const std::string& path) const override { return m_real.fileExistsOnDisk(path); }
-    std::optional<FileIdentity> identity(const std::string& path) const override
-    {
-        return m_real.identity(path);
-    }
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override
-    {
-        return m_real.openForReading(path);
-    }
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
-    {
-        return m_real.createReplacing(path);
-    }
     std::string programFolder() const override { return programFolderPath; }
     std::string desktopFolder() const override { return desktopFolderPath; }
-
-private:
-    FileSystem& m_real;
 };
 
 inline std::string bytes(const QString& path)
