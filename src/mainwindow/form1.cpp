@@ -175,8 +175,8 @@ void Form1::connectHandlers()
 void Form1::connectListFilling()
 {
     m_listFilling =
-        delimora::connectListFilling({m_platform.fileSystem, m_platform.settings, m_platform.dialogs,
-                                      m_platform.shell, m_failures, m_platform.events, *m_list, *m_pointer});
+        delimora::connectListFilling({m_platform.fileSystem, m_platform.dialogs, m_platform.settings,
+                                      m_platform.shell, m_platform.events, m_failures, *m_pointer, *m_list});
     const auto bind = [this](const char* button, const std::function<void()>& handler) {
         if (handler)
             connect(findChild<QPushButton*>(QLatin1String(button)), &QPushButton::clicked, this, handler);

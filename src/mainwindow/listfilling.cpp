@@ -3,7 +3,6 @@
 #include "filelist/addall.h"
 #include "filelist/addtextfiles.h"
 #include "filelist/dropfiles.h"
-#include "filelist/listservices.h"
 #include "filelist/samples.h"
 
 #include <QMimeData>
@@ -38,10 +37,8 @@ std::optional<std::vector<std::string>> droppedPaths(const QMimeData& data)
 
 }  // namespace
 
-ListFillingHandlers connectListFilling(const ListFillingServices& window)
+ListFillingHandlers connectListFilling(const ListServices& services)
 {
-    const ListServices services{window.fileSystem, window.dialogs,  window.settings, window.shell,
-                                window.events,     window.failures, window.pointer,  window.list};
     ListFillingHandlers handlers;
     handlers.PushButton8_Click = [services] { PushButton8_Click(services); };
     handlers.PushButton9_Click = [services] { PushButton9_Click(services); };

@@ -1,32 +1,12 @@
 #pragma once
 
+#include "filelist/listservices.h"
+
 #include <functional>
-#include <string>
 
 class QMimeData;
 
 namespace delimora {
-
-class Dialogs;
-class EventPump;
-class FailureReporter;
-class FileListControl;
-class FileSystem;
-class PointerControl;
-class SettingsStore;
-class Shell;
-
-// What the window offers to the code that fills its list.
-struct ListFillingServices {
-    FileSystem& fileSystem;
-    SettingsStore& settings;
-    Dialogs& dialogs;
-    Shell& shell;
-    FailureReporter& failures;
-    EventPump& events;
-    FileListControl& list;
-    PointerControl& pointer;
-};
 
 // The ways of filling the input list from outside the window: "Add Text File(s)", "Add All File(s)
 // In Folder", "Load Sample/Example Files", files dropped from the file manager, and the check of
@@ -38,9 +18,9 @@ struct ListFillingHandlers {
     std::function<void()> PushButton5_Click;
     std::function<bool(const QMimeData&)> ListView1_OLEDragOver;
     std::function<void(const QMimeData&)> ListView1_OLEDragDrop;
-    std::function<void()> sampleListCheck; // Form_Load steps 108 and 126
+    std::function<void()> sampleListCheck;  // Form_Load steps 108 and 126
 };
 
-ListFillingHandlers connectListFilling(const ListFillingServices& services);
+ListFillingHandlers connectListFilling(const ListServices& services);
 
-} // namespace delimora
+}  // namespace delimora
