@@ -90,45 +90,31 @@ inline char* copyRun(char* to, const unsigned char* from, std::size_t size)
 #endif
 
 // Writes the escaped form of the marked byte at `mark` of `line` (with the rest of its UTF-8
-// sequence) and moves `at` past it; false when the bytes there are not UTF-8.
+// sequence) and moves `at` past it; false when the bytes there are not UTF-8. `out` needs 8 bytes
+// of room. A marked byte is usually markup or a control character: those take one fixed move
+// from the replacement table and no branch on which byte it was, which the processor could not
+// predict in text where "&", "<" and letters beyond ASCII mix.
 [[gnu::always_inline]] inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark,
-                                            const unsigned char* end,
-                                            const std::array<unsigned char, 256>& table, std::size_t& at)
+                                            const unsigned char* end, const ByteReplacement* replacements,
+                                            std::size_t& at)
 {
     const unsigned char byte = line[mark];
+    const ByteReplacement& replacement = replacements[byte];
     at = mark + 1;
-    switch (table[byte]) {
-    case kCopy:
-    case kSeparator:  // only where fields were split before
-        *out++ = static_cast<char>(byte);
-        break;
-    case kAmpersand:
-        std::memcpy(out, "&amp;", 5);
-        out += 5;
-        break;
-    case kLessThan:
-        std::memcpy(out, "&lt;", 4);
-        out += 4;
-        break;
-    case kGreaterThan:
-        std::memcpy(out, "&gt;", 4);
-        out += 4;
-        break;
-    case kNonAscii: {
-        const int sequence = utf8Length(line + mark, end);
-        if (sequence == 0)
-            return false;
-        // U+FFFE and U+FFFF are no characters XML allows.
-        if (!(sequence == 3 && byte == 0xEF && line[mark + 1] == 0xBF && line[mark + 2] >= 0xBE)) {
-            std::memcpy(out, line + mark, static_cast<std::size_t>(sequence));
-            out += sequence;
-        }
-        at = mark + static_cast<std::size_t>(sequence);
-        break;
+    if (replacement.size != ByteReplacement::kSequence) {
+        std::memcpy(out, &replacement, sizeof replacement);
+        out += replacement.size;
+        return true;
     }
-    default:  // kDrop
-        break;
+    const int sequence = utf8Length(line + mark, end);
+    if (sequence == 0)
+        return false;
+    // U+FFFE and U+FFFF are no characters XML allows.
+    if (!(sequence == 3 && byte == 0xEF && line[mark + 1] == 0xBF && line[mark + 2] >= 0xBE)) {
+        std::memcpy(out, line + mark, static_cast<std::size_t>(sequence));
+        out += sequence;
     }
+    at = mark + static_cast<std::size_t>(sequence);
     return true;
 }
 
@@ -138,7 +124,8 @@ inline char* copyRun(char* to, const unsigned char* from, std::size_t size)
 // not UTF-8. Plain runs are copied 16 bytes at a time: 16 bytes behind `end` must be readable
 // (lines come with slack behind them) and `out` needs 16 bytes of room beyond the field's text.
 char* scanField(char* out, const unsigned char*& position, const unsigned char* end,
-                const std::array<unsigned char, 256>& table, unsigned char separator, bool& more)
+                const std::array<unsigned char, 256>& table, const ByteReplacement* replacements,
+                unsigned char separator, bool& more)
 {
     const unsigned char* p = position;
     more = false;
@@ -178,7 +165,7 @@ char* scanField(char* out, const unsigned char*& position, const unsigned char* 
             return out;
         }
         std::size_t after = 0;
-        if (!escapeAt(out, p, 0, end, table, after))
+        if (!escapeAt(out, p, 0, end, replacements, after))
             return nullptr;
         p += after;
     }
@@ -225,6 +212,30 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
         m_separator.size() == 1 && (encoding == TextEncoding::Windows1252 || separatorByte < 0x80);
     if (m_singleByteSeparator)
         m_table[separatorByte] = kSeparator;
+    // What the escaping writes for each byte; it only follows the table.
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        ByteReplacement& replacement = m_replacements[byte];
+        replacement = ByteReplacement{{static_cast<char>(byte)}, 1};
+        switch (m_table[byte]) {
+        case kDrop:
+            replacement.size = 0;
+            break;
+        case kAmpersand:
+            replacement = ByteReplacement{{'&', 'a', 'm', 'p', ';'}, 5};
+            break;
+        case kLessThan:
+            replacement = ByteReplacement{{'&', 'l', 't', ';'}, 4};
+            break;
+        case kGreaterThan:
+            replacement = ByteReplacement{{'&', 'g', 't', ';'}, 4};
+            break;
+        case kNonAscii:
+            replacement.size = ByteReplacement::kSequence;
+            break;
+        default:  // kCopy, and kSeparator: a separator byte that reaches the escaping is kept
+            break;
+        }
+    }
     // Any byte will do when there is no one-byte separator: "&" is looked at anyway.
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 
@@ -260,7 +271,10 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     if (!m_singleByteSeparator || line.size() > kLongLine || worst > XmlWriter::kCapacity)
         return writeLong(writer, line, rowTags, places);
 
-    const std::vector<Piece>& pieces = m_pieces[layout];
+    // Held in locals: the compiler must assume that every byte written to `out` may change a
+    // member, and would otherwise load them again after each one.
+    const Piece* pieces = m_pieces[layout].data();
+    const ByteReplacement* replacements = m_replacements.data();
     const char* markup = m_markup.data();
     const auto copyPiece = [markup](char* out, const Piece& piece) {
         // Short pieces move as one fixed block; the padding behind each piece makes that safe.
@@ -275,7 +289,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const auto* position = reinterpret_cast<const unsigned char*>(line.data());
     const auto* end = position + line.size();
     bool more = true;
-    const std::size_t columns = pieces.size() - 1;
+    const std::size_t columns = m_pieces[layout].size() - 1;
     // One place per element; when no pause falls inside the row they are passed in one step.
     const bool passEach = !places.passMany(static_cast<int>(columns));
 #ifdef __SSE2__
@@ -286,18 +300,24 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const std::size_t lastWord = length >> 6;
     std::uint64_t* special = m_special.data();
     const __m128i separatorBytes = _mm_set1_epi8(static_cast<char>(m_separatorByte));
-    for (std::size_t block = 0; block * 16 <= length; ++block) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + block * 16));
-        const unsigned bits = specialBytes(chunk, separatorBytes);
-        const std::size_t word = block >> 2;
-        const unsigned shift = static_cast<unsigned>(block & 3) * 16;
-        if (shift == 0)
-            special[word] = 0;
-        special[word] |= static_cast<std::uint64_t>(bits) << shift;
-    }
+    // Each word of marks is gathered in a register and stored once; the last one only from the
+    // blocks that hold part of the line (and its end).
+    const auto marksOfWord = [position, separatorBytes](std::size_t word, std::size_t blocks) {
+        const unsigned char* const from = position + word * 64;
+        std::uint64_t marks = 0;
+        for (std::size_t block = 0; block < blocks; ++block) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + block * 16));
+            marks |= static_cast<std::uint64_t>(specialBytes(chunk, separatorBytes)) << (block * 16);
+        }
+        return marks;
+    };
+    for (std::size_t word = 0; word < lastWord; ++word)
+        special[word] = marksOfWord(word, 4);
     // Bytes behind the line are not part of it; a mark at its end stops every walk there.
     const std::uint64_t before = (std::uint64_t{1} << (length & 63)) - 1;
-    special[lastWord] = (special[lastWord] & before) | (std::uint64_t{1} << (length & 63));
+    const std::uint64_t lastMarks =
+        (marksOfWord(lastWord, ((length & 63) >> 4) + 1) & before) | (std::uint64_t{1} << (length & 63));
+    special[lastWord] = lastMarks;
     const unsigned char separator = m_separatorByte;
 
     std::size_t at = 0;  // where the next field starts
@@ -318,7 +338,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
                     at = mark + 1;
                     break;
                 }
-                if (!escapeAt(out, position, mark, end, m_table, at))
+                if (!escapeAt(out, position, mark, end, replacements, at))
                     return false;
             }
         }
@@ -327,7 +347,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     bool valid;
     if (lastWord == 0) {
         // The usual line fits one word of marks, which then stays in a register.
-        const std::uint64_t specialWord = special[0];
+        const std::uint64_t specialWord = lastMarks;
         valid = writeFields([specialWord](std::size_t from) {
             return static_cast<std::size_t>(__builtin_ctzll(specialWord & (~std::uint64_t{0} << from)));
         });
@@ -349,7 +369,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
             places.pass();
         out = copyPiece(out, pieces[column]);
         if (more) {
-            out = scanField(out, position, end, m_table, m_separatorByte, more);
+            out = scanField(out, position, end, m_table, m_replacements.data(), m_separatorByte, more);
             if (out == nullptr)
                 return false;
         }
@@ -397,7 +417,8 @@ bool RowWriter::writeLong(XmlWriter& writer, std::string_view line, bool rowTags
                 ++chunkEnd;
             char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
             bool separatorMet = false;
-            writer.commit(scanField(out, field, chunkEnd, table, m_separatorByte, separatorMet));
+            writer.commit(
+                scanField(out, field, chunkEnd, table, m_replacements.data(), m_separatorByte, separatorMet));
         }
         more = found != std::string_view::npos;
         position = found + m_separator.size();

@@ -40,6 +40,15 @@ protected:
     int m_countdown = 1;
 };
 
+// What one input byte of a field becomes in the document: up to 7 bytes of text, stored so that
+// the whole entry moves as one 8-byte block (the bytes past `size` are of no meaning).
+struct ByteReplacement {
+    static constexpr unsigned char kSequence = 0xFF;  // `size` of a UTF-8 lead: checked, copied whole
+    char text[7];
+    unsigned char size;
+};
+static_assert(sizeof(ByteReplacement) == 8);
+
 // Writes the rows of one document. For each line: the row's opening, one element per column
 // holding the line's next field (escaped; empty once the fields run out), the row's closing.
 class RowWriter {
@@ -65,7 +74,8 @@ private:
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::string m_separator;
-    std::array<unsigned char, 256> m_table{};  // escapes, and the separator when it is one byte
+    std::array<unsigned char, 256> m_table{};           // escapes, and the separator when it is one byte
+    std::array<ByteReplacement, 256> m_replacements{};  // what each byte of a field becomes
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;
     std::vector<char> m_markup;
