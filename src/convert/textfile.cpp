@@ -119,21 +119,29 @@ std::size_t LineReader::findLineEnd()
     std::size_t position = std::max(m_begin, m_searchedTo);
     const char* data = m_buffer.get();
 #ifdef __SSE2__
+    // 32 bytes a step, without a byte-by-byte tail: the last step reads into the slack behind
+    // the buffer's end (bytes of no meaning), and what it finds there is masked off.
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
-    while (position + 16 <= m_end) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn)));
+    const auto lineEnds = [&](std::size_t at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn))));
+    };
+    static_assert(kLineSlack >= 32);
+    for (; position < m_end; position += 32) {
+        unsigned mask = lineEnds(position) | lineEnds(position + 16) << 16;
+        if (m_end - position < 32)
+            mask &= (1u << (m_end - position)) - 1;
         if (mask != 0)
-            return position + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        position += 16;
+            return position + static_cast<std::size_t>(__builtin_ctz(mask));
     }
-#endif
+#else
     for (; position < m_end; ++position) {
         if (data[position] == '\n' || data[position] == '\r')
             return position;
     }
+#endif
     m_searchedTo = m_end;
     return kNone;
 }
