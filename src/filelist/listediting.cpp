@@ -106,4 +106,4 @@ void FileListEditor::ListView1_MouseUp()
     m_listPointer.setPointer(Pointer::Arrow);
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -11,8 +11,8 @@ class PointerControl;
 
 // Where the mouse is within the list while an entry is dragged, from the top of its item area.
 struct ListPosition {
-    int y = 0;      // pixels from the top of the item area
-    int height = 0; // height of the item area
+    int y = 0;       // pixels from the top of the item area
+    int height = 0;  // height of the item area
 };
 
 // Removing, clearing and reordering the entries of the input list (`ListView1`).
@@ -67,4 +67,4 @@ private:
     int m_itemUnderCursor = 0;
 };
 
-} // namespace delimora
+}  // namespace delimora

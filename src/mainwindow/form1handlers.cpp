@@ -44,7 +44,7 @@ std::string readWholeFile(FileSystem& fileSystem, const std::string& path)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 Form1Handlers::Form1Handlers(Form1View& view, Form1Services services)
     : m_view(view)
@@ -145,4 +145,4 @@ void Form1Handlers::MouseMovedOver(PointerArea area)
     m_services.pointer.setPointer(area == PointerArea::PushButton ? Pointer::Custom : Pointer::Default);
 }
 
-} // namespace delimora
+}  // namespace delimora

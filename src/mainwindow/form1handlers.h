@@ -17,8 +17,8 @@ class Shell;
 
 // What the mouse is over, for the window's pointer feedback.
 enum class PointerArea {
-    PushButton, // any push button: the hand
-    Plain,      // the bare window, a frame, a check box, a text box: the default pointer
+    PushButton,  // any push button: the hand
+    Plain,       // the bare window, a frame, a check box, a text box: the default pointer
 };
 
 struct Form1Services {
@@ -56,4 +56,4 @@ private:
     std::function<void()> m_sampleListCheck;
 };
 
-} // namespace delimora
+}  // namespace delimora

@@ -32,4 +32,4 @@ public:
     virtual void setFrame6Enabled(bool enabled) = 0;
 };
 
-} // namespace delimora
+}  // namespace delimora

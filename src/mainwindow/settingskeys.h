@@ -13,11 +13,11 @@ struct SettingKey {
 namespace setting {
 inline constexpr SettingKey kOption1{"Option1", "1"};
 inline constexpr SettingKey kOption2{"Option2", "0"};
-inline constexpr SettingKey kOutputFolder{"Output Folder", ""}; // default: the desktop folder
+inline constexpr SettingKey kOutputFolder{"Output Folder", ""};  // default: the desktop folder
 inline constexpr SettingKey kLastFolderDot{"LastFolderDot", ""};
 inline constexpr SettingKey kLastFolder{"LastFolder", ""};
 inline constexpr SettingKey kExtension{"Extension", "txt"};
 inline constexpr SettingKey kSnapshot{"Snapshot", ""};
-} // namespace setting
+}  // namespace setting
 
-} // namespace delimora
+}  // namespace delimora

@@ -71,4 +71,4 @@ std::string besideProgram(const FileSystem& fileSystem, std::string_view relativ
     return path;
 }
 
-} // namespace delimora
+}  // namespace delimora

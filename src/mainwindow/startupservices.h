@@ -35,4 +35,4 @@ void OpenHomePageOccasionally(Shell& shell, const RandomFraction& random);
 // A file that lies beside the program: besideProgram(fs, "x/o.cjs").
 std::string besideProgram(const FileSystem& fileSystem, std::string_view relativePath);
 
-} // namespace delimora
+}  // namespace delimora

@@ -55,4 +55,4 @@ void WindowPointer::apply()
     m_list.setBusy(m_pointer == Pointer::Hourglass);
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -36,4 +36,4 @@ private:
     Pointer m_pointer = Pointer::Default;
 };
 
-} // namespace delimora
+}  // namespace delimora

@@ -13,12 +13,12 @@ namespace delimora {
 
 // Attribute bits, as the scanning rules speak of them.
 namespace attribute {
-inline constexpr int kReadOnly = 1;   // a non-folder that its owner may not write
-inline constexpr int kHidden = 2;     // the name begins with "."
-inline constexpr int kSystem = 4;     // only hidden folders carry it
-inline constexpr int kFolder = 16;    // also a link to a folder
-inline constexpr int kArchive = 32;   // every entry that is not a folder
-inline constexpr int kLink = 1024;    // the entry itself is a symbolic link
+inline constexpr int kReadOnly = 1;  // a non-folder that its owner may not write
+inline constexpr int kHidden = 2;    // the name begins with "."
+inline constexpr int kSystem = 4;    // only hidden folders carry it
+inline constexpr int kFolder = 16;   // also a link to a folder
+inline constexpr int kArchive = 32;  // every entry that is not a folder
+inline constexpr int kLink = 1024;   // the entry itself is a symbolic link
 }  // namespace attribute
 
 // Which file a path names, after following links.
@@ -65,7 +65,8 @@ public:
     // The names of the entries of `folder` that are not folders and match the wildcard
     // `pattern` (`*`, `?`, case-insensitive; "*.*" matches every name), sorted
     // case-insensitively. Throws Failure when the folder cannot be listed.
-    virtual std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const = 0;
+    virtual std::vector<std::string> findFiles(const std::string& folder,
+                                               const std::string& pattern) const = 0;
     // True when `path` names an existing entry that is not a folder.
     virtual bool fileExistsOnDisk(const std::string& path) const = 0;
     // The identity of the file or folder at `path` after following links; none when absent.

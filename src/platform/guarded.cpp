@@ -24,8 +24,8 @@ std::string applicationErrorText(const Failure& failure, const ProcedureLocation
 void MessageBoxFailureReporter::reportFailure(const Failure& failure, const ProcedureLocation& where,
                                               int step)
 {
-    m_dialogs.message(applicationErrorText(failure, where, step), MessageButtons::Ok,
-                      MessageIcon::Warning, std::string(kApplicationErrorCaption));
+    m_dialogs.message(applicationErrorText(failure, where, step), MessageButtons::Ok, MessageIcon::Warning,
+                      std::string(kApplicationErrorCaption));
 }
 
 }  // namespace delimora

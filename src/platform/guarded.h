@@ -43,7 +43,10 @@ std::string applicationErrorText(const Failure& failure, const ProcedureLocation
 // Shows every failure as the "Application Error" message box (warning icon, OK).
 class MessageBoxFailureReporter final : public FailureReporter {
 public:
-    explicit MessageBoxFailureReporter(Dialogs& dialogs) : m_dialogs(dialogs) {}
+    explicit MessageBoxFailureReporter(Dialogs& dialogs)
+        : m_dialogs(dialogs)
+    {
+    }
     void reportFailure(const Failure& failure, const ProcedureLocation& where, int step) override;
 
 private:
@@ -60,13 +63,13 @@ private:
 class GuardedProcedure {
 public:
     GuardedProcedure(FailureReporter& reporter, ProcedureLocation where)
-        : m_reporter(reporter), m_where(where)
+        : m_reporter(reporter)
+        , m_where(where)
     {
     }
 
     // Runs `statement`; true when it completed, false when it failed and was reported.
-    template <typename Statement>
-    bool step(int number, Statement&& statement)
+    template <typename Statement> bool step(int number, Statement&& statement)
     {
         try {
             std::forward<Statement>(statement)();

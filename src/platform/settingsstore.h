@@ -20,7 +20,10 @@ public:
 };
 
 // Yes/no settings are written "True" and "False".
-inline const char* yesNoText(bool yes) { return yes ? "True" : "False"; }
+inline const char* yesNoText(bool yes)
+{
+    return yes ? "True" : "False";
+}
 
 // Reads a yes/no setting: "True"/"False" in any letter case, or a number (non-zero is yes).
 // Anything else throws Failure(error::kTypeMismatch).

@@ -17,7 +17,10 @@ struct PathCase {
     const char* fixed;
 };
 
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PathHelpers : public testing::TestWithParam<PathCase> {};
 
@@ -35,8 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"DrivePath", '\\', R"(C:\in\data.txt)", "data.txt", R"(C:\in\)", R"(C:\in\data.txt)"},
         PathCase{"BareName", '\\', "data.txt", "data.txt", "", "data.txt"},
         PathCase{"TrailingSeparator", '\\', R"(C:\in\)", "", R"(C:\in\)", R"(C:\in\)"},
-        PathCase{"DoubledInside", '\\', R"(C:\out\\data.xml)", "data.xml", R"(C:\out\\)", R"(C:\out\data.xml)"},
-        PathCase{"ThreeBecomeTwo", '\\', R"(C:\\in\\\data.txt)", "data.txt", R"(C:\\in\\\)", R"(C:\in\\data.txt)"},
+        PathCase{"DoubledInside", '\\', R"(C:\out\\data.xml)", "data.xml", R"(C:\out\\)",
+                 R"(C:\out\data.xml)"},
+        PathCase{"ThreeBecomeTwo", '\\', R"(C:\\in\\\data.txt)", "data.txt", R"(C:\\in\\\)",
+                 R"(C:\in\\data.txt)"},
         PathCase{"NetworkPath", '\\', R"(\\server\share\\a.xml)", "a.xml", R"(\\server\share\\)",
                  R"(\\server\share\a.xml)"},
         PathCase{"SingleLeadingStaysSingle", '\\', R"(\dir\\a.xml)", "a.xml", R"(\dir\\)", R"(\dir\a.xml)"},

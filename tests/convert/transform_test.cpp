@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"LeadingEmptyLinesDoNotHideTheHeader", "\r\n\nname,age\nAnn,31", ",", true, false,
                       rows({"<XML>", " <name>Ann</name>", " <age>31</age>"}) + "</XML>"},
         TransformCase{"LeadingEmptyLinesDoNotHideTheColumns", "\n1,2\n3", ",", false, false,
-                      rows({"<XML>", " <header1>1</header1>", " <header2>2</header2>", " <header1>3</header1>",
-                            " <header2></header2>"}) +
+                      rows({"<XML>", " <header1>1</header1>", " <header2>2</header2>",
+                            " <header1>3</header1>", " <header2></header2>"}) +
                           "</XML>"},
         TransformCase{"OnlyEmptyLinesGiveNoRow", "\n\r\n\r", ",", false, true, "<XML>\r\n</XML>"},
         TransformCase{

@@ -106,10 +106,17 @@ class FakeFileList : public FileListControl {
 public:
     int count() const override { return static_cast<int>(items.size()); }
     std::string itemText(int index) const override { return items.at(static_cast<std::size_t>(index - 1)); }
-    void setItemText(int index, const std::string& text) override { items.at(static_cast<std::size_t>(index - 1)) = text; }
+    void setItemText(int index, const std::string& text) override
+    {
+        items.at(static_cast<std::size_t>(index - 1)) = text;
+    }
     void addItem(const std::string& text) override { items.push_back(text); }
     void removeItem(int index) override;
-    void clear() override { items.clear(); selected = 0; }
+    void clear() override
+    {
+        items.clear();
+        selected = 0;
+    }
     int selectedIndex() const override { return selected; }
     void select(int index) override { selected = index; }
     void ensureVisible(int index) override { madeVisible.push_back(index); }
@@ -142,8 +149,16 @@ public:
 
 class FakeProgress : public ProgressControl {
 public:
-    void setValue(double percent) override { values.push_back(percent); value = percent; }
-    void setText(const std::string& newText) override { texts.push_back(newText); text = newText; }
+    void setValue(double percent) override
+    {
+        values.push_back(percent);
+        value = percent;
+    }
+    void setText(const std::string& newText) override
+    {
+        texts.push_back(newText);
+        text = newText;
+    }
     double value = 0;
     std::string text = "Progress Bar";
     std::vector<double> values;
@@ -153,7 +168,11 @@ public:
 class FakePointer : public PointerControl {
 public:
     Pointer pointer() const override { return current; }
-    void setPointer(Pointer pointer) override { current = pointer; history.push_back(pointer); }
+    void setPointer(Pointer pointer) override
+    {
+        current = pointer;
+        history.push_back(pointer);
+    }
     Pointer current = Pointer::Default;
     std::vector<Pointer> history;
 };

@@ -149,7 +149,7 @@ TEST_F(ListEditing, DraggedEntryRemovedMeanwhileIsNotExchanged)
     list.select(2);
     editor.ListView1_ItemClick();
     editor.ListView1_MouseDown();
-    editor.ListView1_KeyDown(FileListEditor::kDeleteKey, 0); // removes "/b", the dragged entry
+    editor.ListView1_KeyDown(FileListEditor::kDeleteKey, 0);  // removes "/b", the dragged entry
     editor.ListView1_MouseMove(1, {80, 170});
     EXPECT_EQ(list.items, (Items{"/a", "/c", "/d"}));
     EXPECT_EQ(editor.DraggedItem(), 0);
@@ -165,11 +165,11 @@ TEST_F(ListEditing, DraggedEntryRemovedMeanwhileIsNotExchanged)
 
 TEST_F(ListEditing, DraggedEntryFollowsARemovalAboveIt)
 {
-    list.select(3); // "/c"
+    list.select(3);  // "/c"
     editor.ListView1_ItemClick();
     editor.ListView1_MouseDown();
     list.select(1);
-    editor.RemoveSelectedItem(); // "/a" goes, "/c" is now second
+    editor.RemoveSelectedItem();  // "/a" goes, "/c" is now second
     editor.ListView1_MouseMove(3, {80, 170});
     EXPECT_EQ(list.items, (Items{"/b", "/d", "/c"}));
 }
@@ -235,5 +235,5 @@ TEST_F(ListEditing, ReorderingWorksWhileBusy)
     EXPECT_EQ(list.items, (Items{"/b", "/a", "/c", "/d"}));
 }
 
-} // namespace
-} // namespace delimora
+}  // namespace
+}  // namespace delimora

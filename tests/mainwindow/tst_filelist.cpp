@@ -33,7 +33,7 @@ void fill(FileListView& list, std::initializer_list<const char*> paths)
 
 using Items = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
 class FileListTest : public QObject {
     Q_OBJECT
@@ -70,7 +70,7 @@ void FileListTest::doubleClickBelowTheItemsRemovesTheSelectedItem()
     const QPoint below(10, list.viewport()->height() - 5);
     QCOMPARE(list.itemAt(below), 0);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
-    QCOMPARE(list.selectedIndex(), 1); // a press beside the items keeps the selection
+    QCOMPARE(list.selectedIndex(), 1);  // a press beside the items keeps the selection
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, below);
     QCOMPARE(itemsOf(list), (Items{"/b.txt"}));
 }
@@ -100,7 +100,7 @@ void FileListTest::clearListEmptiesTheList()
     fill(window.list(), {"/a.txt", "/b.txt"});
     QTest::mouseClick(fixture.control<QPushButton>("PushButton4"), Qt::LeftButton);
     QCOMPARE(window.list().count(), 0);
-    QTest::mouseClick(fixture.control<QPushButton>("PushButton4"), Qt::LeftButton); // empty: still fine
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton4"), Qt::LeftButton);  // empty: still fine
     QVERIFY(fixture.dialogs.messages.empty());
 }
 
@@ -133,7 +133,7 @@ void FileListTest::draggingAnEntryMovesIt()
     QCOMPARE(list.viewport()->cursor().shape(), Qt::BitmapCursor);
     QCOMPARE(list.viewport()->cursor().hotSpot(), QPoint(16, 16));
     QTest::mouseMove(list.viewport(), centreOfItem(list, 2));
-    QTest::mouseMove(list.viewport(), centreOfItem(list, 4)); // a jump: row 3 stays where it is
+    QTest::mouseMove(list.viewport(), centreOfItem(list, 4));  // a jump: row 3 stays where it is
     QCOMPARE(itemsOf(list), (Items{"/b.txt", "/d.txt", "/c.txt", "/a.txt"}));
     QCOMPARE(list.selectedIndex(), 4);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, centreOfItem(list, 4));
@@ -206,7 +206,7 @@ void FileListTest::pathBytesSurviveAMove()
 {
     WindowFixture fixture;
     FileListView& list = fixture.start().list();
-    const std::string latin1 = "/data/caf\xe9.txt"; // not UTF-8: kept as the bytes it is
+    const std::string latin1 = "/data/caf\xe9.txt";  // not UTF-8: kept as the bytes it is
     list.addItem(latin1);
     list.addItem("/data/plain.txt");
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, centreOfItem(list, 1));

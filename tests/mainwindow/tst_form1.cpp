@@ -99,7 +99,7 @@ void Form1Test::controlsAreCreatedAsLaidOut()
     QFETCH(QRect, twips);
 
     WindowFixture fixture;
-    Form1& window = fixture.create(); // as created, before the start-up sequence
+    Form1& window = fixture.create();  // as created, before the start-up sequence
     auto* control = window.findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
@@ -198,7 +198,7 @@ void Form1Test::listHasOneColumnAndItsHint()
     QCOMPARE(list.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Text File(s)"));
     QCOMPARE(list.header()->sectionSize(0), twipsToPixels(7000, window.logicalDpiX()));
     QCOMPARE(list.header()->sectionResizeMode(0), QHeaderView::Interactive);
-    QVERIFY(!list.header()->stretchLastSection()); // wider than the list, scrolled to sideways
+    QVERIFY(!list.header()->stretchLastSection());  // wider than the list, scrolled to sideways
 
     list.addItem("/data/a.txt");
     const QString hint =
@@ -217,7 +217,7 @@ void Form1Test::firstStartWithAnEmptyStore()
     QVERIFY(fixture.control<QRadioButton>("Option1")->isChecked());
     QVERIFY(fixture.control<QGroupBox>("Frame6")->isEnabled());
     QCOMPARE(fixture.storedValue("Output Folder"), std::optional(desktop));
-    QCOMPARE(fixture.storedValue("Option1"), std::nullopt); // written only when clicked
+    QCOMPARE(fixture.storedValue("Option1"), std::nullopt);  // written only when clicked
     QVERIFY(fixture.dialogs.messages.empty());
     QVERIFY(fixture.settings->fileName().endsWith(QStringLiteral("Quillfen/Quillfen.conf")));
 }
@@ -236,8 +236,9 @@ void Form1Test::restartRestoresOutputFolderAndOptionsOnly()
     fixture.control<QCheckBox>("Check1")->setChecked(false);
     fixture.control<QCheckBox>("Check2")->setChecked(false);
 
-    fixture.start(); // the next start of the program
-    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), QStringLiteral("/out/typed")); // no separator added
+    fixture.start();  // the next start of the program
+    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(),
+             QStringLiteral("/out/typed"));  // no separator added
     QVERIFY(!fixture.control<QRadioButton>("Option1")->isChecked());
     QVERIFY(fixture.control<QRadioButton>("Option2")->isChecked());
     QVERIFY(!fixture.control<QGroupBox>("Frame6")->isEnabled());
@@ -348,7 +349,7 @@ void Form1Test::startWithoutSkinOrCursorReportsNothing()
     QVERIFY(window.styleSheet().isEmpty());
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
     window.windowPointer().setPointer(Pointer::Custom);
-    QCOMPARE(window.windowCursor()->shape(), Qt::ArrowCursor); // no hand to show
+    QCOMPARE(window.windowCursor()->shape(), Qt::ArrowCursor);  // no hand to show
 }
 
 void Form1Test::skinRecoloursOnlyWindowFramesOptionsAndChecks()
@@ -432,7 +433,7 @@ void Form1Test::shellFailureIsStep108AndTheSampleCheckStillRuns()
         window.handlers().setSampleListCheck([&] { ++sampleChecks; });
     };
     fixture.start();
-    QCOMPARE(sampleChecks, 2); // steps 108 and 126
+    QCOMPARE(sampleChecks, 2);  // steps 108 and 126
     QCOMPARE(fixture.dialogs.messages.size(), 1u);
     QVERIFY(fixture.dialogs.messages[0].text.starts_with(
         "File not found\r\nin Delimora2021/08/31.Form1.Form_Load at line 108\r\r"));
@@ -459,7 +460,7 @@ void Form1Test::browseStoresFolderAndAddsOneSeparator()
 
     QCOMPARE(fixture.dialogs.folderRequests.size(), 1u);
     QCOMPARE(fixture.dialogs.folderRequests[0].first, std::string("Please select folder:"));
-    QCOMPARE(fixture.dialogs.folderRequests[0].second, std::string()); // never browsed before
+    QCOMPARE(fixture.dialogs.folderRequests[0].second, std::string());  // never browsed before
     QCOMPARE(fixture.storedValue("LastFolderDot"), std::optional(chosen.toStdString()));
     QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), text1);
     QCOMPARE(fixture.storedValue("Output Folder"), std::optional(text1.toStdString()));
@@ -488,7 +489,7 @@ void Form1Test::nextBrowseStartsAtTheFolderLastChosen()
     auto* browse = fixture.control<QPushButton>("PushButton1");
     QTest::mouseClick(browse, Qt::LeftButton);
     fixture.control<QLineEdit>("Text1")->setText(QStringLiteral("/typed/elsewhere/"));
-    fixture.start(); // also across a restart
+    fixture.start();  // also across a restart
     QTest::mouseClick(fixture.control<QPushButton>("PushButton1"), Qt::LeftButton);
     QCOMPARE(fixture.dialogs.folderRequests.size(), 2u);
     QCOMPARE(fixture.dialogs.folderRequests[1].second, std::string("/chosen/here"));

@@ -37,7 +37,7 @@ void moveOver(Form1& window, const char* name)
     QTest::mouseMove(&window, at);
 }
 
-} // namespace
+}  // namespace
 
 class PointerTest : public QObject {
     Q_OBJECT
@@ -103,7 +103,7 @@ void PointerTest::handComesFromTheCursorFileWithItsHotSpot()
     moveOver(window, "PushButton8");
     auto* button = fixture.control<QPushButton>("PushButton8");
     QCOMPARE(button->cursor().shape(), Qt::BitmapCursor);
-    QCOMPARE(button->cursor().hotSpot(), QPoint(6, 0)); // the fingertip
+    QCOMPARE(button->cursor().hotSpot(), QPoint(6, 0));  // the fingertip
     QCOMPARE(button->cursor().pixmap().size(), QSize(32, 32));
 
     moveOver(window, "Frame2");

@@ -81,13 +81,13 @@ FileListView::FileListView(QWidget* parent)
     setModel(&m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
-    setUniformRowHeights(true); // keeps a list of 100,000 entries quick
+    setUniformRowHeights(true);  // keeps a list of 100,000 entries quick
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setAutoScroll(false); // scrolling while an entry is dragged follows the window's own rule
+    setAutoScroll(false);  // scrolling while an entry is dragged follows the window's own rule
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     setAcceptDrops(true);
@@ -97,7 +97,7 @@ FileListView::FileListView(QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsMovable(false);
-    header()->hide(); // until the column is added
+    header()->hide();  // until the column is added
 }
 
 void FileListView::setHint(const QString& hint)
@@ -206,7 +206,7 @@ void FileListView::mousePressEvent(QMouseEvent* event)
     if (item != 0)
         QTreeView::mousePressEvent(event);
     else
-        setFocus(Qt::MouseFocusReason); // a press beside the items keeps the selection
+        setFocus(Qt::MouseFocusReason);  // a press beside the items keeps the selection
     if (item != 0 && m_handlers.itemClick)
         m_handlers.itemClick();
     if (m_handlers.mouseDown)
@@ -296,4 +296,4 @@ bool FileListView::viewportEvent(QEvent* event)
     return QTreeView::viewportEvent(event);
 }
 
-} // namespace delimora
+}  // namespace delimora

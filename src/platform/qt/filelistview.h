@@ -108,4 +108,4 @@ private:
     bool m_busy = false;
 };
 
-} // namespace delimora
+}  // namespace delimora

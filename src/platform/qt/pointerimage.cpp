@@ -29,7 +29,7 @@ std::optional<QImage> decodeBitmap(const QByteArray& data)
     if (data.size() < kBitmapHeaderSize || readU32(data, 0) < kBitmapHeaderSize)
         return std::nullopt;
     const int width = static_cast<int>(readU32(data, 4));
-    const int height = static_cast<int>(readU32(data, 8)) / 2; // colour rows, then mask rows
+    const int height = static_cast<int>(readU32(data, 8)) / 2;  // colour rows, then mask rows
     const std::uint32_t bitCount = readU16(data, 14);
     const std::uint32_t compression = readU32(data, 16);
     if (width <= 0 || height <= 0 || width > 256 || height > 256 || bitCount != 32 || compression != 0)
@@ -69,13 +69,13 @@ std::optional<QImage> decodeBitmap(const QByteArray& data)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<PointerImage> readPointerImage(const QByteArray& bytes)
 {
     if (bytes.size() < kDirectoryHeaderSize || readU16(bytes, 0) != 0)
         return std::nullopt;
-    const std::uint32_t type = readU16(bytes, 2); // 1 icon, 2 cursor
+    const std::uint32_t type = readU16(bytes, 2);  // 1 icon, 2 cursor
     const qsizetype count = readU16(bytes, 4);
     if ((type != 1 && type != 2) || count == 0 ||
         bytes.size() < kDirectoryHeaderSize + count * kDirectoryEntrySize)
@@ -119,4 +119,4 @@ std::optional<QCursor> loadPointerFile(const std::string& path)
     return QCursor(QPixmap::fromImage(picture->image), picture->hotSpot.x(), picture->hotSpot.y());
 }
 
-} // namespace delimora
+}  // namespace delimora

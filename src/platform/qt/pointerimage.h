@@ -24,4 +24,4 @@ std::optional<PointerImage> readPointerImage(const QByteArray& bytes);
 // The cursor of the icon or cursor file at `path`; none when it cannot be read.
 std::optional<QCursor> loadPointerFile(const std::string& path);
 
-} // namespace delimora
+}  // namespace delimora

@@ -28,7 +28,7 @@ QString decodePath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-} // namespace
+}  // namespace
 
 QString displayText(const std::string& text)
 {
@@ -85,7 +85,7 @@ MessageAnswer QtDialogs::message(const std::string& text, MessageButtons buttons
 {
     QMessageBox box(m_owner);
     box.setWindowTitle(fromUtf8(caption.empty() ? m_title : caption));
-    box.setTextFormat(Qt::PlainText); // a file name is never markup
+    box.setTextFormat(Qt::PlainText);  // a file name is never markup
     box.setText(displayText(text));
     box.setIcon(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
     if (buttons == MessageButtons::YesNo) {
@@ -153,4 +153,4 @@ std::string QtDialogs::browseForFolder(const std::string& title, const std::stri
     return encodePath(QDir::cleanPath(chosen.front()));
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -42,4 +42,4 @@ QStringList nameFiltersFromPipes(const std::string& filter);
 // folder they share (no trailing separator but for the root) followed by a NUL and each name.
 std::string joinPickedFiles(const QStringList& paths);
 
-} // namespace delimora
+}  // namespace delimora

@@ -13,4 +13,4 @@ bool QtEventPump::yield()
     return true;
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -21,4 +21,4 @@ private:
     QElapsedTimer m_sinceLast;
 };
 
-} // namespace delimora
+}  // namespace delimora

@@ -24,7 +24,7 @@ bool isValidUtf8(const std::string& bytes)
     return !decoder.hasError();
 }
 
-} // namespace
+}  // namespace
 
 QtSettingsStore::QtSettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
@@ -71,4 +71,4 @@ QString QtSettingsStore::fileName() const
     return m_settings->fileName();
 }
 
-} // namespace delimora
+}  // namespace delimora

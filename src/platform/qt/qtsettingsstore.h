@@ -33,4 +33,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-} // namespace delimora
+}  // namespace delimora

@@ -20,4 +20,4 @@ void QtShell::openFolder(const std::string& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
-} // namespace delimora
+}  // namespace delimora

@@ -11,4 +11,4 @@ public:
     void openFolder(const std::string& path) override;
 };
 
-} // namespace delimora
+}  // namespace delimora
