@@ -1,5 +1,8 @@
 #include "cli/console.h"
 
+#include "convert/conversionrun.h"
+#include "convert/stepfailure.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -9,25 +12,26 @@ namespace delimora::cli {
 
 namespace {
 
-int terminalWidth()
+int terminalWidth(std::FILE* stream)
 {
     winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20)
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col >= 20)
         return size.ws_col;
     return 80;
 }
 
-void writeError(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace
 
-Console::Console(bool showProgress)
-    : m_showProgress(showProgress && ::isatty(STDERR_FILENO) == 1)
+Console::Console(bool showProgress, std::FILE* stream)
+    : m_stream(stream)
+    , m_showProgress(showProgress && ::isatty(::fileno(stream)) == 1)
 {
+}
+
+void Console::write(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), m_stream);
+    std::fflush(m_stream);
 }
 
 void Console::setValue(double percent)
@@ -58,25 +62,25 @@ void Console::draw()
     line += percent;
     line += m_text;
     // One line only: a longer one would wrap and leave copies of itself on the screen.
-    const auto width = static_cast<std::size_t>(terminalWidth() - 1);
+    const auto width = static_cast<std::size_t>(terminalWidth(m_stream) - 1);
     if (line.size() > width + 1)
         line.resize(width + 1);
     line += "\033[K";
-    writeError(line);
+    write(line);
     m_drawn = true;
 }
 
 void Console::clear()
 {
     if (m_drawn)
-        writeError("\r\033[K");
+        write("\r\033[K");
     m_drawn = false;
 }
 
 void Console::error(const std::string& text)
 {
     clear();
-    writeError(std::string(kProgramName) + ": " + text + "\n");
+    write(std::string(kProgramName) + ": " + text + "\n");
     draw();
 }
 
@@ -85,18 +89,22 @@ void Console::finish()
     clear();
 }
 
-void ConsoleFailureReporter::reportFailure(const Failure& failure, const ProcedureLocation&, int step)
+void ConsoleFailureReporter::reportFailure(const Failure& failure, const ProcedureLocation& where, int step)
 {
     std::string text;
-    if (step == 188)
-        text = "cannot read " + failure.path() + ": ";
-    else if (step == 272)
-        text = "cannot write " + failure.path() + ": ";
-    else if (!failure.path().empty())
-        text = failure.path() + ": ";
-    text += failure.description();
-    if (step != 188 && step != 272)
-        text += " (step " + std::to_string(step) + ")";
+    if (where != kConversionRunLocation) {
+        // Gathering the files of a folder argument: the steps of that search mean nothing here.
+        text = "cannot search " + (failure.path().empty() ? std::string("a folder") : failure.path()) + ": " +
+               failure.description();
+    } else if (step == kReadStep) {
+        text = "cannot read " + failure.path() + ": " + failure.description();
+    } else if (step == kWriteStep) {
+        text = "cannot write " + failure.path() + ": " + failure.description();
+    } else {
+        if (!failure.path().empty())
+            text = failure.path() + ": ";
+        text += failure.description() + " (step " + std::to_string(step) + ")";
+    }
     m_console.error(text);
 }
 

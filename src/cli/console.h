@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace delimora::cli {
 
 inline constexpr const char* kProgramName = "delimora-convert";
 
-// Standard error, with a one-line progress bar at its bottom when it is a terminal.
+// Standard error (or another stream), with a one-line progress bar at its bottom when it is a
+// terminal.
 class Console final : public ProgressControl {
 public:
-    explicit Console(bool showProgress);
+    explicit Console(bool showProgress, std::FILE* stream = stderr);
 
     void setValue(double percent) override;
     void setText(const std::string& text) override;
@@ -29,16 +31,20 @@ public:
     void finish();
 
 private:
+    void write(const std::string& text);
     void draw();
     void clear();
 
+    std::FILE* m_stream;
     bool m_showProgress;
     bool m_drawn = false;
     int m_percent = 0;
     std::string m_text;
 };
 
-// Failures go to standard error with the file they concern.
+// Failures go to standard error with the file they concern: reading and writing in the words of
+// a command-line tool, other steps of the run with their number, and failures while gathering
+// the files of a folder argument as a folder that cannot be searched.
 class ConsoleFailureReporter final : public FailureReporter {
 public:
     explicit ConsoleFailureReporter(Console& console)

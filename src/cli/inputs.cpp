@@ -9,13 +9,12 @@ namespace delimora::cli {
 
 std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan)
 {
-    // Failures while gathering a folder are reported like those of a folder dropped on the list.
-    GuardedProcedure guard(scan.reporter, formProcedure("ListView1_OLEDragDrop"));
+    GuardedProcedure guard(scan.reporter, kFolderArgumentsLocation);
     const std::string pattern = commandLine.extension ? "*." + *commandLine.extension : "*.*";
     std::vector<std::string> files;
     files.reserve(commandLine.inputs.size());
     for (const std::string& argument : commandLine.inputs) {
-        if (FolderExists(scan.fileSystem, argument)) {
+        if (folderExists(scan.fileSystem, argument)) {
             AddFilesOfFolderTree(scan, guard, argument, pattern,
                                  [&](const std::string& file) { files.push_back(file); });
             continue;

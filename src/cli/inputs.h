@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "platform/guarded.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@ struct ScanServices;
 }
 
 namespace delimora::cli {
+
+// Where failures while gathering the files of a folder argument are reported from.
+inline constexpr ProcedureLocation kFolderArgumentsLocation{"delimora-convert", "inputs", "inputFilesFor"};
 
 // The list of files to convert, in order, from the FILE and FOLDER arguments. A file argument
 // names one file; a bare name gets "./" in front so that its folder is the current one. A

@@ -63,14 +63,14 @@ int main(int argc, char** argv)
     cli::FileList list(cli::inputFilesFor(*commandLine, {fileSystem, events, failures}));
     cli::CommandLineOptions options(*commandLine);
     cli::NoPointer pointer;
-    if (commandLine->outputFolder && !FolderExists(fileSystem, *commandLine->outputFolder)) {
+    if (commandLine->outputFolder && !folderExists(fileSystem, *commandLine->outputFolder)) {
         console.error(*commandLine->outputFolder + ": output folder does not exist");
         return kSomeNotConverted;
     }
 
     ConversionRun run(
         ConversionPlatform{fileSystem, dialogs, failures, events, list, options, console, pointer});
-    run.PushButton7_Click();
+    run.convertAll();
     console.finish();
 
     const ConversionSummary& summary = run.lastSummary();

@@ -84,18 +84,18 @@ ConversionRun::ConversionRun(ConversionPlatform platform)
 {
 }
 
-void ConversionRun::PushButton7_Click()
+void ConversionRun::convertAll()
 {
-    if (m_converting)  // 100
+    if (m_converting)
         return;
-    m_converting = true;  // 102
+    m_converting = true;
     struct ClearWhenDone {
         bool& flag;
-        ~ClearWhenDone() { flag = false; }  // 288
+        ~ClearWhenDone() { flag = false; }
     } clearWhenDone{m_converting};
     m_summary = {};
 
-    GuardedProcedure guard(m_platform.failures, formProcedure("PushButton7_Click"));
+    GuardedProcedure guard(m_platform.failures, kConversionRunLocation);
     ConversionOptions& options = m_platform.options;
     Settings settings;
     guard.step(114, [&] { settings.separator = options.separator(); });
@@ -104,6 +104,8 @@ void ConversionRun::PushButton7_Click()
 
     bool listEmpty = false;
     guard.step(120, [&] { listEmpty = m_platform.list.count() == 0; });
+    // The messages that end a run early keep the numbers of the end of the run, where they stand
+    // in every failure report users have seen.
     if (listEmpty) {
         guard.step(286, [&] { inform(m_platform.dialogs, "No files added."); });
         return;
@@ -111,7 +113,7 @@ void ConversionRun::PushButton7_Click()
     bool folderUsable = false;
     guard.step(122, [&] {
         // The folder is tested even when results go beside the inputs; only then it does not matter.
-        const bool exists = FolderExists(m_platform.fileSystem, options.outputFolder());
+        const bool exists = folderExists(m_platform.fileSystem, options.outputFolder());
         folderUsable = exists || options.saveBesideOriginal();
     });
     if (!folderUsable) {
@@ -123,11 +125,13 @@ void ConversionRun::PushButton7_Click()
     int fileCount = 0;
     guard.step(126, [&] { fileCount = m_platform.list.count(); });
     m_summary.ranOverList = true;
-    // The hourglass goes up before the first yield, so the busy condition holds from the start.
+    // The hourglass goes up before the first yield, so the busy condition holds from the start;
+    // added to the count's statement, it reports under the count's number.
     guard.step(126, [&] { m_platform.pointer.setPointer(Pointer::Hourglass); });
     for (int index = 1; index <= fileCount; ++index)
         convertEntry(guard, index, settings);
 
+    // The pointer is restored before the bar, though its number is the higher one.
     guard.step(278, [&] { m_platform.pointer.setPointer(Pointer::Default); });
     guard.step(276, [&] { m_platform.progress.setValue(0); });
     guard.step(280, [&] { m_platform.progress.setText("Progress Bar"); });
@@ -160,10 +164,10 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         ++m_summary.failed;
         return;
     }
-    guard.step(156, [&] { m_platform.progress.setText("Processing: " + FileNameFromPath(input)); });
+    guard.step(156, [&] { m_platform.progress.setText("Processing: " + fileNameOf(input)); });
     guard.step(158, [&] { m_platform.events.yield(); });
 
-    const std::string outputName = outputNameFor(FileNameFromPath(input));  // 160 to 176
+    const std::string outputName = outputNameFor(fileNameOf(input));
     std::string outputPath;
     bool toFolder = false;
     bool besideOriginal = false;
@@ -173,11 +177,11 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     } else {
         guard.step(182, [&] { besideOriginal = options.saveBesideOriginal(); });
         if (besideOriginal)
-            guard.step(184, [&] { outputPath = FolderFromPath(input) + kPathSeparator + outputName; });
+            guard.step(184, [&] { outputPath = folderOf(input) + kPathSeparator + outputName; });
     }
     bool sameFile = false;
     guard.step(186, [&] {
-        outputPath = FixDoubleBackslashes(outputPath);
+        outputPath = collapseDoubledSeparators(outputPath);
         const auto inputIdentity = fileSystem.identity(input);
         sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);
         if (sameFile)
@@ -188,11 +192,12 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         return;
     }
 
+    // The whole transformation reports under its first number, the header-row option's read
+    // included, but for reading and writing, which report their own steps (kReadStep,
+    // kWriteStep). An existing output is replaced only by a complete new one, and an input
+    // that cannot be read gives no output at all.
     XmlLayout layout{settings.separator, settings.xmlTag, settings.rowTag, true};
     guard.step(190, [&] { layout.headerRow = options.headerRow(); });
-
-    // Reading (188) and writing (272) report their own step; an existing output is replaced
-    // only by a complete new one, and an input that cannot be read gives no output at all.
     bool converted = false;
     guard.step(190, [&] {
         if (!settings.transform) {

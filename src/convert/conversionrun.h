@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/textfile.h"
+#include "platform/guarded.h"
 
 #include <cstddef>
 #include <string>
@@ -13,7 +14,6 @@ class EventPump;
 class FailureReporter;
 class FileListControl;
 class FileSystem;
-class GuardedProcedure;
 class PointerControl;
 class ProgressControl;
 
@@ -45,15 +45,18 @@ std::string outputNameFor(const std::string& fileName);
 // The message shown for an entry whose output would replace the input file itself.
 std::string sameFileMessage(const std::string& inputPath);
 
+// Where the run's failures are reported from; the window's failure report prints it.
+inline constexpr ProcedureLocation kConversionRunLocation = windowProcedure("PushButton7_Click");
+
 // "Start Converting": converts every entry of the list, in list order, into an XML file.
 //
 //   ConversionRun run(platform);
-//   run.PushButton7_Click();  // a second press while it runs is ignored
+//   run.convertAll();  // a call while a run goes on (from a yield of it) is ignored
 class ConversionRun {
 public:
     explicit ConversionRun(ConversionPlatform platform);
 
-    void PushButton7_Click();
+    void convertAll();
 
     bool converting() const { return m_converting; }
     const ConversionSummary& lastSummary() const { return m_summary; }

@@ -11,19 +11,19 @@ std::string IndentSpaces(int count)
     return count > 0 ? std::string(static_cast<std::size_t>(count), ' ') : std::string();
 }
 
-std::string FileNameFromPath(std::string_view path, char separator)
+std::string fileNameOf(std::string_view path, char separator)
 {
     const auto last = path.rfind(separator);
     return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
 }
 
-std::string FolderFromPath(std::string_view path, char separator)
+std::string folderOf(std::string_view path, char separator)
 {
     const auto last = path.rfind(separator);
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
 }
 
-std::string FixDoubleBackslashes(std::string_view path, char separator)
+std::string collapseDoubledSeparators(std::string_view path, char separator)
 {
     std::string result;
     result.reserve(path.size());
@@ -46,7 +46,7 @@ std::string FixDoubleBackslashes(std::string_view path, char separator)
     return result;
 }
 
-bool FolderExists(const FileSystem& fileSystem, const std::string& path)
+bool folderExists(const FileSystem& fileSystem, const std::string& path)
 {
     if (path.empty())
         return false;

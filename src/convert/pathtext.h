@@ -17,19 +17,19 @@ class FileListControl;
 std::string IndentSpaces(int count);
 
 // The part after the last separator: "/in/data.txt" gives "data.txt", "/in/" gives "".
-std::string FileNameFromPath(std::string_view path, char separator = kPathSeparator);
+std::string fileNameOf(std::string_view path, char separator = kPathSeparator);
 
 // The part up to and including the last separator: "/in/data.txt" gives "/in/"; "" without one.
-std::string FolderFromPath(std::string_view path, char separator = kPathSeparator);
+std::string folderOf(std::string_view path, char separator = kPathSeparator);
 
 // Makes doubled separators single, left to right without overlap ("a//b" gives "a/b", three in
 // a row give two). A leading run is kept as a network-path prefix: with "\" one stays one and
 // two or more become two; with "/" the run becomes one.
-std::string FixDoubleBackslashes(std::string_view path, char separator = kPathSeparator);
+std::string collapseDoubledSeparators(std::string_view path, char separator = kPathSeparator);
 
 // True when `path` names a folder (with or without a trailing separator); false otherwise,
 // also when it cannot be examined.
-bool FolderExists(const FileSystem& fileSystem, const std::string& path);
+bool folderExists(const FileSystem& fileSystem, const std::string& path);
 
 // True when some item of the list has exactly this text (case-sensitive).
 bool ListHasItem(const FileListControl& list, std::string_view text);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "convert/rowwriter.h"
+#include "convert/stepfailure.h"
 #include "convert/textfile.h"
 #include "convert/xmltext.h"
 #include "convert/xmlwriter.h"
-#include "platform/failure.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,24 +42,6 @@ public:
     virtual void finished(std::uint64_t fileSize) = 0;
     int interval = 1024;
 };
-
-// A failure of reading the input or writing the output, with the step of the conversion run
-// that reports it.
-class StepFailure : public Failure {
-public:
-    StepFailure(const Failure& failure, int step)
-        : Failure(failure)
-        , m_step(step)
-    {
-    }
-    int step() const { return m_step; }
-
-private:
-    int m_step;
-};
-
-inline constexpr int kReadStep = 188;
-inline constexpr int kWriteStep = 272;
 
 // Turns delimited text into an XML document, streaming: one root element named by the XML tag,
 // optionally one row element per non-empty line, one element per column, indented with spaces

@@ -1,6 +1,6 @@
 #include "convert/xmlwriter.h"
 
-#include "convert/transform.h"
+#include "convert/stepfailure.h"
 #include "platform/filesystem.h"
 
 #include <cstring>

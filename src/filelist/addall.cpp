@@ -47,7 +47,7 @@ void AddFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard,
                     return;
                 }
                 if (value != kHiddenArchive)
-                    add(FixDoubleBackslashes(path));
+                    add(collapseDoubledSeparators(path));
             });
         }
     }
@@ -55,7 +55,7 @@ void AddFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard,
 
 void PushButton9_Click(const ListServices& services)
 {
-    GuardedProcedure guard(services.reporter, formProcedure("PushButton9_Click"));
+    GuardedProcedure guard(services.reporter, windowProcedure("PushButton9_Click"));
     std::string extension;
     guard.step(100, [&] {
         extension = services.dialogs.inputBox(

@@ -71,7 +71,7 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
     std::size_t index = 0;  // line 106
     while (index < folders.size()) {
         const std::string entry = folders[index];
-        if (!FolderExists(fileSystem, entry) || entry.size() >= kMaxPathLength) {  // lines 108, 110
+        if (!folderExists(fileSystem, entry) || entry.size() >= kMaxPathLength) {  // lines 108, 110
             ++index;
             continue;
         }
@@ -116,7 +116,7 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
         scanLevel(newList, true, services, taken);
 
     for (const std::string& entry : newList) {  // line 152
-        if (!FolderExists(fileSystem, entry))   // line 154
+        if (!folderExists(fileSystem, entry))   // line 154
             continue;
         services.events.yield();  // line 156
         bool passes = false;

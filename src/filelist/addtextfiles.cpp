@@ -35,7 +35,7 @@ std::vector<std::string> splitAtNul(const std::string& text)
 
 void PushButton8_Click(const ListServices& services)
 {
-    GuardedProcedure guard(services.reporter, formProcedure("PushButton8_Click"));
+    GuardedProcedure guard(services.reporter, windowProcedure("PushButton8_Click"));
     std::string fileName;
     bool tooManyFiles = false;
     guard.step(100, [&] {
@@ -72,7 +72,7 @@ void PushButton8_Click(const ListServices& services)
     for (std::size_t part = 1; part < parts.size(); ++part) {  // line 112
         services.events.yield();                               // line 114
         std::string path;
-        guard.step(116, [&] { path = FixDoubleBackslashes(parts[0] + kPathSeparator + parts[part]); });
+        guard.step(116, [&] { path = collapseDoubledSeparators(parts[0] + kPathSeparator + parts[part]); });
         bool bad = false;
         guard.step(118, [&] { bad = IsBadFileName(services.fileSystem, path); });
         if (bad) {

@@ -26,7 +26,7 @@ bool isFolder(const FileSystem& fileSystem, const std::string& path)
 // a dropped folder the numbers of "Add All" (116 to 136).
 void ListView1_OLEDragDrop(const ListServices& services, const std::vector<std::string>& paths)
 {
-    GuardedProcedure guard(services.reporter, formProcedure("ListView1_OLEDragDrop"));
+    GuardedProcedure guard(services.reporter, windowProcedure("ListView1_OLEDragDrop"));
     for (const std::string& path : paths) {  // line 100
         bool folder = false;
         guard.step(102, [&] { folder = isFolder(services.fileSystem, path); });

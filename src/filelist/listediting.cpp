@@ -41,7 +41,7 @@ void FileListEditor::ListView1_KeyDown(int keyCode, int /*shift*/)
 
 void FileListEditor::PushButton4_Click()
 {
-    GuardedProcedure guard(m_failures, formProcedure("PushButton4_Click"));
+    GuardedProcedure guard(m_failures, windowProcedure("PushButton4_Click"));
     guard.step(100, [&] {
         if (m_windowPointer.busy())
             return;

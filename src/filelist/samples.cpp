@@ -94,7 +94,7 @@ void AddSampleFiles(const ListServices& services)
 
 void PushButton5_Click(const ListServices& services)
 {
-    GuardedProcedure guard(services.reporter, formProcedure("PushButton5_Click"));
+    GuardedProcedure guard(services.reporter, windowProcedure("PushButton5_Click"));
     guard.step(100, [&] { AddSampleFiles(services); });
 }
 

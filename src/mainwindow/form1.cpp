@@ -159,7 +159,7 @@ void Form1::connectHandlers()
             [this] { m_listEditor->PushButton4_Click(); });
     // A press while a run goes on arrives through the run's own yields; the run ignores it.
     connect(findChild<QPushButton*>(QStringLiteral("PushButton7")), &QPushButton::clicked, this,
-            [this] { m_conversion->PushButton7_Click(); });
+            [this] { m_conversion->convertAll(); });
 
     auto& list = m_list->handlers();
     list.itemClick = [this] { m_listEditor->ListView1_ItemClick(); };

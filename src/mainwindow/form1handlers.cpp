@@ -54,7 +54,7 @@ Form1Handlers::Form1Handlers(Form1View& view, Form1Services services)
 
 void Form1Handlers::Form_Load()
 {
-    GuardedProcedure guard(m_services.failures, formProcedure("Form_Load"));
+    GuardedProcedure guard(m_services.failures, windowProcedure("Form_Load"));
     guard.step(100, [&] { ApplySkin(); });
     guard.step(102, [&] {
         m_view.setCaption(std::string(kProductName));
@@ -123,7 +123,7 @@ void Form1Handlers::Text1_Change()
 
 void Form1Handlers::PushButton1_Click()
 {
-    GuardedProcedure guard(m_services.failures, formProcedure("PushButton1_Click"));
+    GuardedProcedure guard(m_services.failures, windowProcedure("PushButton1_Click"));
     std::string folder;
     guard.step(100, [&] {
         folder = m_services.dialogs.browseForFolder("Please select folder:",

@@ -18,12 +18,15 @@ struct ProcedureLocation {
     std::string_view prefix;
     std::string_view module;
     std::string_view procedure;
+
+    bool operator==(const ProcedureLocation&) const = default;
 };
 
 inline constexpr std::string_view kWindowPrefix = "Delimora2021/08/31";
 inline constexpr std::string_view kScanPrefix = "QuorvelTitle2021/08/31";
 
-inline constexpr ProcedureLocation formProcedure(std::string_view procedure)
+// A procedure of the main window; its failure reports keep the names users have always seen.
+inline constexpr ProcedureLocation windowProcedure(std::string_view procedure)
 {
     return {kWindowPrefix, "Form1", procedure};
 }
@@ -56,7 +59,7 @@ private:
 // Runs the numbered statements of a guarded procedure. A statement that fails is reported
 // under its number and has no further effect; the procedure goes on with the next statement.
 //
-//   GuardedProcedure guard(reporter, formProcedure("PushButton1_Click"));
+//   GuardedProcedure guard(reporter, windowProcedure("PushButton1_Click"));
 //   std::string folder;
 //   guard.step(100, [&] { folder = dialogs.browseForFolder(...); });
 //   if (folder.empty()) return;

@@ -102,7 +102,7 @@ TEST_F(ConversionRunTest, ConvertsEveryEntryWithProgressPointerAndDone)
         return false;
     };
 
-    run.PushButton7_Click();
+    run.convertAll();
 
     for (const char* name : {"a.xml", "b.xml", "c.xml", "d.xml"}) {
         EXPECT_EQ(readFile(output(name)),
@@ -130,14 +130,14 @@ TEST_F(ConversionRunTest, ConvertsEveryEntryWithProgressPointerAndDone)
 
 TEST_F(ConversionRunTest, EmptyListIsRefusedAndALaterPressWorks)
 {
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"No files added."});
     EXPECT_TRUE(progress.values.empty());
     EXPECT_TRUE(pointer.history.empty());
     EXPECT_FALSE(run.converting());
 
     addInput("a.txt", "x\n1");
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(dialogs.messageTexts(), (std::vector<std::string>{"No files added.", "Done."}));
     EXPECT_TRUE(exists(output("a.xml")));
 }
@@ -165,7 +165,7 @@ TEST_P(OutputFolderCheck, RefusesAFolderThatDoesNotExist)
     options.option2 = c.besideOriginal;
     const std::string input = addInput("a.txt", "x\n1");
 
-    run.PushButton7_Click();
+    run.convertAll();
 
     if (c.refused) {
         EXPECT_EQ(dialogs.messageTexts(),
@@ -219,13 +219,13 @@ TEST_F(ConversionRunTest, OutputGoesToTheFolderWithOrWithoutTrailingSeparatorOrB
     const std::string outFolder = options.folder;
     for (const std::string& text : {outFolder, outFolder + "/", outFolder + "//"}) {
         options.folder = text;
-        run.PushButton7_Click();
+        run.convertAll();
     }
     EXPECT_EQ(folder.names("out"), std::vector<std::string>{"report.final.xml"});
 
     options.option1 = false;
     options.option2 = true;
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(folder.names("in"), (std::vector<std::string>{"report.final.csv", "report.final.xml"}));
     EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>(4, "Done."));
 }
@@ -236,7 +236,7 @@ TEST_F(ConversionRunTest, ExistingOutputIsReplacedWithoutAQuestion)
     folder.write("other/a.txt", "from,other\n3,4");
     addInput("a.txt", "x\n1");
     list.addItem(folder / "other/a.txt");
-    run.PushButton7_Click();
+    run.convertAll();
     // The second entry of the same name replaced the first one's output.
     EXPECT_EQ(readFile(output("a.xml")),
               "<XML>\r\n <row>\r\n  <from>3</from>\r\n  <other>4</other>\r\n </row>\r\n</XML>");
@@ -251,7 +251,7 @@ TEST_F(ConversionRunTest, MissingInputIsReportedOnceAndGivesNoOutput)
     addInput("c.txt", "x\n3");
     folder.write("out/missing.xml", "previous result");
 
-    run.PushButton7_Click();
+    run.convertAll();
 
     EXPECT_EQ(dialogs.messageTexts(),
               (std::vector<std::string>{applicationError("File not found", 188),
@@ -278,7 +278,7 @@ TEST_F(ConversionRunTest, FailedWriteIsReportedAndLeavesNothingBehind)
     addInput("folder.txt", "v\n1");
     fileSystem.failAfter = 1 << 20;
 
-    run.PushButton7_Click();
+    run.convertAll();
 
     EXPECT_EQ(dialogs.messageTexts(),
               (std::vector<std::string>{applicationError("Disk full", 272),
@@ -300,7 +300,7 @@ TEST_F(ConversionRunTest, OutputThatWouldReplaceItsInputIsRefused)
     ASSERT_EQ(::symlink((folder / "linked/source.txt").c_str(), (folder / "linked/source.xml").c_str()), 0);
     list.addItem(folder / "linked/source.txt");
 
-    run.PushButton7_Click();
+    run.convertAll();
 
     ASSERT_EQ(dialogs.messages.size(), 3u);
     EXPECT_EQ(dialogs.messages[0].text,
@@ -323,10 +323,10 @@ TEST_F(ConversionRunTest, SecondPressDuringARunIsIgnored)
     events.onYield = [&](int) {
         EXPECT_TRUE(run.converting());
         ++pressesWhileConverting;
-        run.PushButton7_Click();
+        run.convertAll();
         return true;
     };
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_GT(pressesWhileConverting, 0);
     EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
     EXPECT_EQ(progress.texts.size(), 3u);
@@ -343,7 +343,7 @@ TEST_F(ConversionRunTest, EntryAddedDuringARunIsNotConverted)
             list.addItem(late);
         return true;
     };
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"a.xml", "b.xml"}));
     // The share of files reached counts the new entry.
     EXPECT_DOUBLE_EQ(progress.values.front(), 100.0 / 3);
@@ -363,7 +363,7 @@ TEST_F(ConversionRunTest, AfterAMoveEachPositionConvertsWhatStandsThere)
         }
         return true;
     };
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(progress.texts, (std::vector<std::string>{"Processing: a.txt", "Processing: a.txt",
                                                         "Processing: b.txt", "Progress Bar"}));
     EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"a.xml", "b.xml"}));
@@ -382,7 +382,7 @@ TEST_F(ConversionRunTest, RowTagsChangedInsideAFileKeepEveryRowWhole)
             options.rows = !options.rows;
         return count % 5 == 0;
     };
-    run.PushButton7_Click();
+    run.convertAll();
 
     EXPECT_GT(events.yields, 150);  // every line and element is a place to yield
     const std::string document = readFile(output("a.xml"));
@@ -408,7 +408,7 @@ TEST_F(ConversionRunTest, HeaderOptionIsReadAtTheStartOfEachFile)
             options.header = false;
         return true;
     };
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(readFile(output("a.xml")), "<XML>\r\n <row>\r\n  <h>1</h>\r\n </row>\r\n <row>\r\n  "
                                          "<h>2</h>\r\n </row>\r\n <row>\r\n  <h>3</h>\r\n"
                                          " </row>\r\n</XML>");
@@ -422,7 +422,7 @@ TEST_F(ConversionRunTest, RunsOverMoreThan32767Entries)
     const std::string input = addInput("a.txt", "x\n1");
     for (int entry = 1; entry < 32770; ++entry)
         list.addItem(input);
-    run.PushButton7_Click();
+    run.convertAll();
     EXPECT_EQ(run.lastSummary().converted, 32770);
     EXPECT_EQ(progress.texts.size(), 32771u);
     EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});

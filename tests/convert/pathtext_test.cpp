@@ -27,9 +27,9 @@ class PathHelpers : public testing::TestWithParam<PathCase> {};
 TEST_P(PathHelpers, SplitAndRepair)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(FileNameFromPath(c.path, c.separator), c.fileName);
-    EXPECT_EQ(FolderFromPath(c.path, c.separator), c.folder);
-    EXPECT_EQ(FixDoubleBackslashes(c.path, c.separator), c.fixed);
+    EXPECT_EQ(fileNameOf(c.path, c.separator), c.fileName);
+    EXPECT_EQ(folderOf(c.path, c.separator), c.folder);
+    EXPECT_EQ(collapseDoubledSeparators(c.path, c.separator), c.fixed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

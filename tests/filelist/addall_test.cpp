@@ -180,7 +180,7 @@ TEST_F(AddAll, AFailedSearchIsReportedAndTheOtherFoldersStillAdded)
     press("txt", (tree / "top"), fileSystem);
     EXPECT_EQ(list.items, (Items{(tree / "top/a.txt"), (tree / "top/good/c.txt")}));
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kDeviceIoError),
-                                                                 formProcedure("PushButton9_Click"), 124)});
+                                                                 windowProcedure("PushButton9_Click"), 124)});
     EXPECT_EQ(pointer.current, Pointer::Default);
 }
 

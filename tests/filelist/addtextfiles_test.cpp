@@ -139,7 +139,7 @@ TEST_F(AddTextFiles, OtherDialogFailuresAreApplicationErrors)
     PushButton8_Click(handlers);
     EXPECT_TRUE(list.items.empty());
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
-                                                                 formProcedure("PushButton8_Click"), 100)});
+                                                                 windowProcedure("PushButton8_Click"), 100)});
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(SampleFiles, AFailureEndsLoadingWithAnApplicationError)
     FullList full;
     PushButton5_Click({program, dialogs, settings, shell, events, reporter, pointer, full});
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
-                                                                 formProcedure("PushButton5_Click"), 100)});
+                                                                 windowProcedure("PushButton5_Click"), 100)});
 }
 
 // The example files shipped beside the program convert with the options they were written for.

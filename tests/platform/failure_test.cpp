@@ -17,7 +17,7 @@ TEST(ApplicationErrorReport, HasTheExactLayout)
 {
     fake::FakeDialogs dialogs;
     MessageBoxFailureReporter reporter(dialogs);
-    GuardedProcedure guard(reporter, formProcedure("PushButton7_Click"));
+    GuardedProcedure guard(reporter, windowProcedure("PushButton7_Click"));
 
     bool laterStepRan = false;
     EXPECT_FALSE(guard.step(188, [] { throw Failure(error::kFileNotFound, "/in/a.txt"); }));
