@@ -15,7 +15,7 @@ std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const Sca
     files.reserve(commandLine.inputs.size());
     for (const std::string& argument : commandLine.inputs) {
         if (folderExists(scan.fileSystem, argument)) {
-            AddFilesOfFolderTree(scan, guard, argument, pattern,
+            addFilesOfFolderTree(scan, guard, argument, pattern,
                                  [&](const std::string& file) { files.push_back(file); });
             continue;
         }

@@ -1,6 +1,5 @@
 #include "convert/pathtext.h"
 
-#include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/filesystem.h"
 
@@ -55,17 +54,6 @@ bool folderExists(const FileSystem& fileSystem, const std::string& path)
     } catch (const Failure&) {
         return false;
     }
-}
-
-bool ListHasItem(const FileListControl& list, std::string_view text)
-{
-    bool found = false;
-    const int count = list.count();
-    for (int index = 1; index <= count; ++index) {
-        if (list.itemText(index) == text)
-            found = true;
-    }
-    return found;
 }
 
 }  // namespace delimora

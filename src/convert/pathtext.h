@@ -8,7 +8,6 @@
 namespace delimora {
 
 class FileSystem;
-class FileListControl;
 
 // Text and path helpers shared by the conversion and the list-filling code. Paths are joined by
 // plain concatenation; `separator` is the platform's unless a caller asks for the other style.
@@ -30,8 +29,5 @@ std::string collapseDoubledSeparators(std::string_view path, char separator = kP
 // True when `path` names a folder (with or without a trailing separator); false otherwise,
 // also when it cannot be examined.
 bool folderExists(const FileSystem& fileSystem, const std::string& path);
-
-// True when some item of the list has exactly this text (case-sensitive).
-bool ListHasItem(const FileListControl& list, std::string_view text);
 
 }  // namespace delimora

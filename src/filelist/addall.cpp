@@ -2,7 +2,6 @@
 
 #include "convert/pathtext.h"
 #include "filelist/addfolder.h"
-#include "filelist/fileitems.h"
 #include "filelist/listservices.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -20,25 +19,25 @@ constexpr int kHiddenArchive = attribute::kHidden | attribute::kArchive;
 
 }  // namespace
 
-void AddFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard, const std::string& folder,
+void addFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard, const std::string& folder,
                           const std::string& pattern, const std::function<void(const std::string&)>& add)
 {
     const FileSystem& fileSystem = services.fileSystem;
     FolderList folders;
     guard.step(116, [&] { folders.push_back(folder + kPathSeparator); });
-    guard.step(118, [&] { GetSubDirectories2016(folders, true, services); });
-    for (const std::string& entry : folders) {                             // line 120
-        const std::string folderPath = entry.substr(0, entry.size() - 1);  // line 122
+    guard.step(118, [&] { collectSubFolders(folders, true, services); });
+    for (const std::string& entry : folders) {
+        const std::string folderPath = entry.substr(0, entry.size() - 1);
         FileNameArray names;
-        guard.step(124, [&] { names = GetFilesInFolder(fileSystem, folderPath, pattern); });
-        for (int index = 1; index <= names.upperBound(); ++index) {  // line 126
+        guard.step(124, [&] { names = filesInFolder(fileSystem, folderPath, pattern); });
+        for (int index = 1; index <= names.upperBound(); ++index) {
             const std::string& name = names[index];
-            if (name.starts_with('~'))  // line 128
+            if (name.starts_with('~'))
                 continue;
-            const std::string path = folderPath + kPathSeparator + name;  // line 130
+            const std::string path = folderPath + kPathSeparator + name;
             guard.step(134, [&] {
                 // A file that vanished since the search is passed over without a message.
-                if (!FileExistsOnDisk(fileSystem, path))
+                if (!isExistingFile(fileSystem, path))
                     return;
                 int value = 0;
                 try {
@@ -53,7 +52,7 @@ void AddFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard,
     }
 }
 
-void PushButton9_Click(const ListServices& services)
+void addAllFilesInFolder(const ListServices& services)
 {
     GuardedProcedure guard(services.reporter, windowProcedure("PushButton9_Click"));
     std::string extension;
@@ -62,7 +61,7 @@ void PushButton9_Click(const ListServices& services)
             std::string(kExtensionPrompt),
             services.settings.value(std::string(kExtensionKey), std::string(kExtensionDefault)));
     });
-    if (extension.empty())  // line 102
+    if (extension.empty())
         return;
     guard.step(104, [&] { services.settings.setValue(std::string(kExtensionKey), extension); });
 
@@ -71,14 +70,15 @@ void PushButton9_Click(const ListServices& services)
         folder = services.dialogs.browseForFolder(std::string(kFolderPrompt),
                                                   services.settings.value(std::string(kLastFolderKey), ""));
     });
-    if (folder.empty())  // line 108
+    if (folder.empty())
         return;
+    // Out of order: storing the folder came late to this procedure and kept the number it got then.
     guard.step(334, [&] { services.settings.setValue(std::string(kLastFolderKey), folder); });
 
     guard.step(114, [&] { services.pointer.setPointer(Pointer::Hourglass); });
     // The pattern is taken as typed: "*" gives "*.*", and wildcards in the answer act as such.
-    AddFilesOfFolderTree(services.scan(), guard, folder, "*." + extension,
-                         [&](const std::string& path) { AddFileItem(services.list, path); });
+    addFilesOfFolderTree(services.scan(), guard, folder, "*." + extension,
+                         [&](const std::string& path) { services.list.addItem(path); });
     guard.step(138, [&] { services.pointer.setPointer(Pointer::Default); });
 }
 

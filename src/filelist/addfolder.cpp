@@ -66,19 +66,19 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
 {
     const FileSystem& fileSystem = services.fileSystem;
     GuardedProcedure guard(services.reporter, kScanLocation);
-    FolderList newList;  // lines 100 to 104
+    FolderList newList;
 
-    std::size_t index = 0;  // line 106
+    std::size_t index = 0;
     while (index < folders.size()) {
         const std::string entry = folders[index];
-        if (!folderExists(fileSystem, entry) || entry.size() >= kMaxPathLength) {  // lines 108, 110
+        if (!folderExists(fileSystem, entry) || entry.size() >= kMaxPathLength) {
             ++index;
             continue;
         }
         bool passes = false;
         guard.step(112, [&] { passes = passesScanTest(fileSystem, entry); });
-        services.events.yield();  // line 114
-        if (!passes) {            // line 116
+        services.events.yield();
+        if (!passes) {
             ++index;
             continue;
         }
@@ -95,34 +95,33 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
             }
         });
         if (cannotBeListed) {
-            // Lines 138 to 148: the first entry with this text goes, silently. It lies at or
-            // before `index`, so the next entry to visit is now at `index`.
+            // The first entry with this text goes, silently. It lies at or before `index`, so the
+            // next entry to visit is now at `index`.
             folders.erase(std::find(folders.begin(), folders.end(), entry));
             continue;
         }
-        for (const std::string& name : names) {  // lines 118 to 136
-            services.events.yield();             // line 120
-            if (name.size() >= kMaxPathLength || HasUnsupportedCharacters(name) ||
-                name.find('?') != std::string::npos || name == "." || name == "..")  // lines 122 to 130
+        for (const std::string& name : names) {
+            services.events.yield();
+            if (name.size() >= kMaxPathLength || hasUnshowableCharacters(name))
                 continue;
-            std::string folder = entry + name + kPathSeparator;  // line 132
+            std::string folder = entry + name + kPathSeparator;
             if (claimFolder(fileSystem, folder, taken))
-                newList.push_back(std::move(folder));  // line 134
+                newList.push_back(std::move(folder));
         }
         ++index;
     }
 
-    if (recurse && !newList.empty())  // line 150
+    if (recurse && !newList.empty())
         scanLevel(newList, true, services, taken);
 
-    for (const std::string& entry : newList) {  // line 152
-        if (!folderExists(fileSystem, entry))   // line 154
+    for (const std::string& entry : newList) {
+        if (!folderExists(fileSystem, entry))
             continue;
-        services.events.yield();  // line 156
+        services.events.yield();
         bool passes = false;
         guard.step(158, [&] { passes = passesScanTest(fileSystem, entry); });
         if (passes)
-            folders.push_back(entry);  // line 160
+            folders.push_back(entry);
     }
 }
 
@@ -145,7 +144,7 @@ const std::string& FileNameArray::operator[](int index) const
     return m_elements[static_cast<std::size_t>(index - 1)];
 }
 
-bool HasUnsupportedCharacters(std::string_view name)
+bool hasUnshowableCharacters(std::string_view name)
 {
     std::size_t position = 0;
     while (position < name.size()) {
@@ -156,7 +155,7 @@ bool HasUnsupportedCharacters(std::string_view name)
     return false;
 }
 
-bool FileExistsOnDisk(const FileSystem& fileSystem, const std::string& path)
+bool isExistingFile(const FileSystem& fileSystem, const std::string& path)
 {
     try {
         return fileSystem.fileExistsOnDisk(path);
@@ -165,7 +164,7 @@ bool FileExistsOnDisk(const FileSystem& fileSystem, const std::string& path)
     }
 }
 
-bool IsBadFileName(const FileSystem& fileSystem, const std::string& path)
+bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path)
 {
     try {
         return !fileSystem.statSucceeds(path);
@@ -174,33 +173,24 @@ bool IsBadFileName(const FileSystem& fileSystem, const std::string& path)
     }
 }
 
-FileNameArray GetFilesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern)
+FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern)
 {
     if (folder.empty() || folder.back() != kPathSeparator)
         folder += kPathSeparator;
-    // Room for 100 names, growing by 50, cut to the count at the end.
-    std::vector<std::string> found;
+    std::vector<std::string> names;
     try {
-        found = fileSystem.findFiles(folder, pattern);
+        names = fileSystem.findFiles(folder, pattern);
     } catch (const Failure& failure) {
         // A folder that is not there simply holds no files; other trouble is the caller's.
         if (failure.number() != error::kPathNotFound)
             throw;
     }
-    std::vector<std::string> names(100);
-    std::size_t count = 0;
-    for (std::string& name : found) {
-        if (!FileExistsOnDisk(fileSystem, folder + name))
-            continue;
-        if (count == names.size())
-            names.resize(names.size() + 50);
-        names[count++] = std::move(name);
-    }
-    names.resize(count);
+    // The search lists dangling links too; only names that lead to a file are kept.
+    std::erase_if(names, [&](const std::string& name) { return !isExistingFile(fileSystem, folder + name); });
     return FileNameArray(std::move(names));
 }
 
-void GetSubDirectories2016(FolderList& folders, bool recurse, const ScanServices& services)
+void collectSubFolders(FolderList& folders, bool recurse, const ScanServices& services)
 {
     TakenFolders taken;
     for (const std::string& folder : folders)

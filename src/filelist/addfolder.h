@@ -27,7 +27,7 @@ using FolderList = std::vector<std::string>;
 // The names of one folder's files: a 1-based array whose upper bound is the number of names.
 // With no names its only element is the empty text at index 0, so that a loop from 1 to the
 // upper bound does nothing.
-//   const FileNameArray names = GetFilesInFolder(fileSystem, "/in", "*.txt");
+//   const FileNameArray names = filesInFolder(fileSystem, "/in", "*.txt");
 //   for (int index = 1; index <= names.upperBound(); ++index) use(names[index]);
 class FileNameArray {
 public:
@@ -45,24 +45,24 @@ private:
 
 // True when a name holds something a list of names cannot show faithfully: a control code
 // point (below 32, or 127 to 159), a "?", or bytes that are not valid UTF-8. "" gives false.
-bool HasUnsupportedCharacters(std::string_view name);
+bool hasUnshowableCharacters(std::string_view name);
 
 // True when `path` names an existing entry that is not a folder; never fails.
-bool FileExistsOnDisk(const FileSystem& fileSystem, const std::string& path);
+bool isExistingFile(const FileSystem& fileSystem, const std::string& path);
 
 // True when the file system cannot even read the status of `path`; never fails.
-bool IsBadFileName(const FileSystem& fileSystem, const std::string& path);
+bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path);
 
 // The names of the files of `folder` that match `pattern` ("*.*", "*.txt"), in the order the
 // search lists them, each of which exists. A missing folder gives no names; a folder that
 // cannot be searched otherwise throws Failure.
-FileNameArray GetFilesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern);
+FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern);
 
 // Appends to `folders` all sub-folders of its entries, level by level (breadth first), leaving
 // out hidden system folders and names that cannot be shown. An entry that cannot be listed
 // (permission, vanished) is removed without a message; other failures are reported under the
 // scan's own name and the scan goes on. A folder reached twice through links is taken once.
 // With `recurse` false only the immediate sub-folders are appended.
-void GetSubDirectories2016(FolderList& folders, bool recurse, const ScanServices& services);
+void collectSubFolders(FolderList& folders, bool recurse, const ScanServices& services);
 
 }  // namespace delimora

@@ -1,8 +1,8 @@
 #include "filelist/addtextfiles.h"
 
 #include "convert/pathtext.h"
-#include "filelist/fileitems.h"
 #include "filelist/listservices.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/guarded.h"
@@ -33,7 +33,7 @@ std::vector<std::string> splitAtNul(const std::string& text)
 
 }  // namespace
 
-void PushButton8_Click(const ListServices& services)
+void addTextFiles(const ListServices& services)
 {
     GuardedProcedure guard(services.reporter, windowProcedure("PushButton8_Click"));
     std::string fileName;
@@ -52,7 +52,7 @@ void PushButton8_Click(const ListServices& services)
                "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
         return;
     }
-    if (fileName.empty())  // line 102: cancelled
+    if (fileName.empty())  // cancelled
         return;
 
     std::vector<std::string> parts;
@@ -61,25 +61,25 @@ void PushButton8_Click(const ListServices& services)
         // One file: added exactly as the dialog returned it.
         const std::string& path = parts[0];
         bool bad = false;
-        guard.step(106, [&] { bad = IsBadFileName(services.fileSystem, path); });
+        guard.step(106, [&] { bad = isUnusableFileName(services.fileSystem, path); });
         if (bad) {
             guard.step(108, [&] { reportBadName(services.dialogs, path); });
             return;
         }
-        guard.step(110, [&] { AddFileItem(services.list, path); });
+        guard.step(110, [&] { services.list.addItem(path); });
         return;
     }
-    for (std::size_t part = 1; part < parts.size(); ++part) {  // line 112
-        services.events.yield();                               // line 114
+    for (std::size_t part = 1; part < parts.size(); ++part) {
+        services.events.yield();
         std::string path;
         guard.step(116, [&] { path = collapseDoubledSeparators(parts[0] + kPathSeparator + parts[part]); });
         bool bad = false;
-        guard.step(118, [&] { bad = IsBadFileName(services.fileSystem, path); });
+        guard.step(118, [&] { bad = isUnusableFileName(services.fileSystem, path); });
         if (bad) {
             guard.step(120, [&] { reportBadName(services.dialogs, path); });
             continue;
         }
-        guard.step(122, [&] { AddFileItem(services.list, path); });
+        guard.step(122, [&] { services.list.addItem(path); });
     }
 }
 

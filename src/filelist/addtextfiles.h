@@ -11,6 +11,6 @@ inline constexpr std::string_view kAddFilesFilter = "All Text Files (*.txt)|*.tx
 
 // "Add Text File(s)": picks files in the file dialog and appends each one whose name the file
 // system accepts. Duplicates are allowed; there is no busy test.
-void PushButton8_Click(const ListServices& services);
+void addTextFiles(const ListServices& services);
 
 }  // namespace delimora

@@ -1,8 +1,8 @@
 #include "filelist/dropfiles.h"
 
 #include "filelist/addall.h"
-#include "filelist/fileitems.h"
 #include "filelist/listservices.h"
+#include "platform/controls.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
 
@@ -21,20 +21,19 @@ bool isFolder(const FileSystem& fileSystem, const std::string& path)
 
 }  // namespace
 
-// The drop has no numbered statements of its own; its failure reports use these:
-// 100 each dropped path, 102 telling folders from files, 104 appending a dropped file, and for
-// a dropped folder the numbers of "Add All" (116 to 136).
-void ListView1_OLEDragDrop(const ListServices& services, const std::vector<std::string>& paths)
+// A dropped folder's failures are reported under the steps of "Add All", which gathers files
+// the same way.
+void addDroppedFiles(const ListServices& services, const std::vector<std::string>& paths)
 {
     GuardedProcedure guard(services.reporter, windowProcedure("ListView1_OLEDragDrop"));
-    for (const std::string& path : paths) {  // line 100
+    for (const std::string& path : paths) {
         bool folder = false;
         guard.step(102, [&] { folder = isFolder(services.fileSystem, path); });
         if (folder) {
-            AddFilesOfFolderTree(services.scan(), guard, path, "*.*",
-                                 [&](const std::string& file) { AddFileItem(services.list, file); });
+            addFilesOfFolderTree(services.scan(), guard, path, "*.*",
+                                 [&](const std::string& file) { services.list.addItem(file); });
         } else {
-            guard.step(104, [&] { AddFileItem(services.list, path); });
+            guard.step(104, [&] { services.list.addItem(path); });
         }
     }
 }

@@ -18,7 +18,7 @@ FileListEditor::FileListEditor(FileListControl& list, ListPointerControl& listPo
 {
 }
 
-void FileListEditor::RemoveSelectedItem()
+void FileListEditor::removeSelectedItem()
 {
     if (m_windowPointer.busy() || m_list.count() < 1)
         return;
@@ -33,13 +33,13 @@ void FileListEditor::RemoveSelectedItem()
         --m_draggedItem;
 }
 
-void FileListEditor::ListView1_KeyDown(int keyCode, int /*shift*/)
+void FileListEditor::onKeyDown(int keyCode, int /*shift*/)
 {
     if (keyCode == kDeleteKey)
-        RemoveSelectedItem();
+        removeSelectedItem();
 }
 
-void FileListEditor::PushButton4_Click()
+void FileListEditor::clearList()
 {
     GuardedProcedure guard(m_failures, windowProcedure("PushButton4_Click"));
     guard.step(100, [&] {
@@ -50,18 +50,18 @@ void FileListEditor::PushButton4_Click()
     });
 }
 
-void FileListEditor::ListView1_ItemClick()
+void FileListEditor::onItemClicked()
 {
     m_listPointer.setPointer(Pointer::Custom, m_dragIconPath);
     m_draggedItem = m_list.selectedIndex();
 }
 
-void FileListEditor::ListView1_MouseDown()
+void FileListEditor::onMousePressed()
 {
     m_dragActive = true;
 }
 
-void FileListEditor::ListView1_MouseMove(int itemUnderCursor, ListPosition position)
+void FileListEditor::onMouseMoved(int itemUnderCursor, ListPosition position)
 {
     if (!m_windowPointer.busy())
         m_windowPointer.setPointer(Pointer::Default);
@@ -100,7 +100,7 @@ void FileListEditor::scrollAfterExchange(int index, ListPosition position)
     }
 }
 
-void FileListEditor::ListView1_MouseUp()
+void FileListEditor::onMouseReleased()
 {
     m_dragActive = false;
     m_listPointer.setPointer(Pointer::Arrow);

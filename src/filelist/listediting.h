@@ -23,33 +23,33 @@ struct ListPosition {
 // held, exchanging texts with each item that comes under the mouse.
 //
 //   FileListEditor editor(list, listPointer, windowPointer, failures, "/opt/delimora/drag.ico");
-//   editor.ListView1_ItemClick(); editor.ListView1_MouseDown();
-//   editor.ListView1_MouseMove(3, {40, 170});  // the dragged entry is now the third
-//   editor.ListView1_MouseUp();
+//   editor.onItemClicked(); editor.onMousePressed();
+//   editor.onMouseMoved(3, {40, 170});  // the dragged entry is now the third
+//   editor.onMouseReleased();
 class FileListEditor {
 public:
     FileListEditor(FileListControl& list, ListPointerControl& listPointer, PointerControl& windowPointer,
                    FailureReporter& failures, std::string dragIconPath);
 
     // Double-click anywhere in the list, or the Delete key: removes the selected entry.
-    void RemoveSelectedItem();
-    void ListView1_DblClick() { RemoveSelectedItem(); }
+    void removeSelectedItem();
+    void onDoubleClick() { removeSelectedItem(); }
     // Key code 46 (Delete) removes the selected entry whatever the shift state; other keys do nothing.
-    void ListView1_KeyDown(int keyCode, int shift);
+    void onKeyDown(int keyCode, int shift);
     // "Clear List".
-    void PushButton4_Click();
+    void clearList();
 
     // An item was clicked: it becomes the dragged entry and the list shows the drag pointer.
-    void ListView1_ItemClick();
-    void ListView1_MouseDown();
+    void onItemClicked();
+    void onMousePressed();
     // `itemUnderCursor` is the 1-based index of the item at the mouse, 0 for none.
-    void ListView1_MouseMove(int itemUnderCursor, ListPosition position);
-    void ListView1_MouseUp();
+    void onMouseMoved(int itemUnderCursor, ListPosition position);
+    void onMouseReleased();
 
-    bool DragActive() const { return m_dragActive; }
+    bool dragActive() const { return m_dragActive; }
     // 1-based index of the dragged entry; 0 for none (never clicked, or removed since).
-    int DraggedItem() const { return m_draggedItem; }
-    int ItemUnderCursor() const { return m_itemUnderCursor; }
+    int draggedItem() const { return m_draggedItem; }
+    int itemUnderCursor() const { return m_itemUnderCursor; }
 
     static constexpr int kDeleteKey = 46;
 

@@ -2,8 +2,9 @@
 
 #include "convert/pathtext.h"
 #include "filelist/addfolder.h"
-#include "filelist/fileitems.h"
+#include "filelist/listitems.h"
 #include "filelist/listservices.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/failure.h"
@@ -41,40 +42,40 @@ std::string samplesFolder(const FileSystem& fileSystem)
 
 }  // namespace
 
-std::string ScrambleText(std::string_view text, std::string_view key, EventPump& events)
+std::string scrambleText(std::string_view text, std::string_view key, EventPump& events)
 {
     return shiftBytes(text, key, events, [](int c, int k) { return c + k > 255 ? c + k - 255 : c + k; });
 }
 
-std::string UnscrambleText(std::string_view text, std::string_view key, EventPump& events)
+std::string unscrambleText(std::string_view text, std::string_view key, EventPump& events)
 {
     return shiftBytes(text, key, events, [](int c, int k) { return c - k < 1 ? c - k + 255 : c - k; });
 }
 
-void SaveSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
+void storeSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
 {
     const std::string folder = samplesFolder(fileSystem);
-    const FileNameArray names = GetFilesInFolder(fileSystem, folder, "*.*");
+    const FileNameArray names = filesInFolder(fileSystem, folder, "*.*");
     std::string list;
     for (int index = 1; index <= names.upperBound(); ++index) {
         if (index > 1)
             list += '|';
         list += folder + kPathSeparator + names[index];
     }
-    settings.setValue(std::string(kSnapshotKey), ScrambleText(list, kSampleListKey, events));
+    settings.setValue(std::string(kSnapshotKey), scrambleText(list, kSampleListKey, events));
 }
 
-void CheckSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
+void storeSampleListIfMissing(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
 {
     if (settings.value(std::string(kSnapshotKey), "").empty())
-        SaveSampleList(fileSystem, settings, events);
+        storeSampleList(fileSystem, settings, events);
 }
 
-void AddSampleFiles(const ListServices& services)
+void addSampleFiles(const ListServices& services)
 {
     // A list never stored reads as the text of "no", which names no file.
     const std::string stored = services.settings.value(std::string(kSnapshotKey), "False");
-    const std::string list = UnscrambleText(stored, kSampleListKey, services.events);
+    const std::string list = unscrambleText(stored, kSampleListKey, services.events);
     std::size_t start = 0;
     while (start < list.size()) {
         std::size_t end = list.find('|', start);
@@ -82,8 +83,8 @@ void AddSampleFiles(const ListServices& services)
             end = list.size();
         const std::string path = list.substr(start, end - start);
         // Samples deleted since the list was stored, and samples already listed, are skipped.
-        if (services.fileSystem.statSucceeds(path) && !ListHasItem(services.list, path))
-            AddFileItem(services.list, path);
+        if (services.fileSystem.statSucceeds(path) && !listHasItem(services.list, path))
+            services.list.addItem(path);
         start = end + 1;
     }
     const MessageAnswer answer = services.dialogs.message(std::string(kOpenSamplesQuestion),
@@ -92,10 +93,10 @@ void AddSampleFiles(const ListServices& services)
         services.shell.openFolder(samplesFolder(services.fileSystem) + kPathSeparator);
 }
 
-void PushButton5_Click(const ListServices& services)
+void loadSampleFiles(const ListServices& services)
 {
     GuardedProcedure guard(services.reporter, windowProcedure("PushButton5_Click"));
-    guard.step(100, [&] { AddSampleFiles(services); });
+    guard.step(100, [&] { addSampleFiles(services); });
 }
 
 }  // namespace delimora

@@ -20,23 +20,23 @@ inline constexpr std::string_view kOpenSamplesQuestion =
 
 // Shifts each byte of `text` up by the byte of `key` at the same place (the key repeats),
 // wrapping past 255 to 1. Yields to the window system at every byte.
-//   UnscrambleText(ScrambleText(text, key, events), key, events) == text  // bytes 1 to 255
-std::string ScrambleText(std::string_view text, std::string_view key, EventPump& events);
-// The reverse of ScrambleText; a byte 0 of the original comes back as 255.
-std::string UnscrambleText(std::string_view text, std::string_view key, EventPump& events);
+//   unscrambleText(scrambleText(text, key, events), key, events) == text  // bytes 1 to 255
+std::string scrambleText(std::string_view text, std::string_view key, EventPump& events);
+// The reverse of scrambleText; a byte 0 of the original comes back as 255.
+std::string unscrambleText(std::string_view text, std::string_view key, EventPump& events);
 
 // Lists every file of the Samples folder beside the program and stores the list, scrambled,
 // under `Snapshot` (an empty folder stores the empty text). Throws Failure.
-void SaveSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
+void storeSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
 
 // The start-up check: builds the sample list when `Snapshot` reads empty. Throws Failure.
-void CheckSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
+void storeSampleListIfMissing(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
 
 // Appends every stored sample file that still exists and is not listed yet, then offers to
 // open the Samples folder. Throws Failure.
-void AddSampleFiles(const ListServices& services);
+void addSampleFiles(const ListServices& services);
 
 // "Load Sample/Example Files".
-void PushButton5_Click(const ListServices& services);
+void loadSampleFiles(const ListServices& services);
 
 }  // namespace delimora

@@ -156,20 +156,18 @@ void Form1::connectHandlers()
     connect(findChild<QPushButton*>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
             [this] { m_handlers->PushButton1_Click(); });
     connect(findChild<QPushButton*>(QStringLiteral("PushButton4")), &QPushButton::clicked, this,
-            [this] { m_listEditor->PushButton4_Click(); });
+            [this] { m_listEditor->clearList(); });
     // A press while a run goes on arrives through the run's own yields; the run ignores it.
     connect(findChild<QPushButton*>(QStringLiteral("PushButton7")), &QPushButton::clicked, this,
             [this] { m_conversion->convertAll(); });
 
     auto& list = m_list->handlers();
-    list.itemClick = [this] { m_listEditor->ListView1_ItemClick(); };
-    list.mouseDown = [this] { m_listEditor->ListView1_MouseDown(); };
-    list.mouseMove = [this](int item, int y, int height) {
-        m_listEditor->ListView1_MouseMove(item, {y, height});
-    };
-    list.mouseUp = [this] { m_listEditor->ListView1_MouseUp(); };
-    list.doubleClick = [this] { m_listEditor->ListView1_DblClick(); };
-    list.keyDown = [this](int keyCode, int shift) { m_listEditor->ListView1_KeyDown(keyCode, shift); };
+    list.itemClick = [this] { m_listEditor->onItemClicked(); };
+    list.mouseDown = [this] { m_listEditor->onMousePressed(); };
+    list.mouseMove = [this](int item, int y, int height) { m_listEditor->onMouseMoved(item, {y, height}); };
+    list.mouseUp = [this] { m_listEditor->onMouseReleased(); };
+    list.doubleClick = [this] { m_listEditor->onDoubleClick(); };
+    list.keyDown = [this](int keyCode, int shift) { m_listEditor->onKeyDown(keyCode, shift); };
 }
 
 void Form1::connectListFilling()
@@ -181,11 +179,11 @@ void Form1::connectListFilling()
         if (handler)
             connect(findChild<QPushButton*>(QLatin1String(button)), &QPushButton::clicked, this, handler);
     };
-    bind("PushButton8", m_listFilling.PushButton8_Click);
-    bind("PushButton9", m_listFilling.PushButton9_Click);
-    bind("PushButton5", m_listFilling.PushButton5_Click);
-    m_list->handlers().dragOver = m_listFilling.ListView1_OLEDragOver;
-    m_list->handlers().drop = m_listFilling.ListView1_OLEDragDrop;
+    bind("PushButton8", m_listFilling.addTextFiles);
+    bind("PushButton9", m_listFilling.addAllFilesInFolder);
+    bind("PushButton5", m_listFilling.loadSampleFiles);
+    m_list->handlers().dragOver = m_listFilling.acceptsDrop;
+    m_list->handlers().drop = m_listFilling.onListDropped;
     m_handlers->setSampleListCheck(m_listFilling.sampleListCheck);
 }
 

@@ -40,16 +40,16 @@ std::optional<std::vector<std::string>> droppedPaths(const QMimeData& data)
 ListFillingHandlers connectListFilling(const ListServices& services)
 {
     ListFillingHandlers handlers;
-    handlers.PushButton8_Click = [services] { PushButton8_Click(services); };
-    handlers.PushButton9_Click = [services] { PushButton9_Click(services); };
-    handlers.PushButton5_Click = [services] { PushButton5_Click(services); };
-    handlers.ListView1_OLEDragOver = [](const QMimeData& data) { return droppedPaths(data).has_value(); };
-    handlers.ListView1_OLEDragDrop = [services](const QMimeData& data) {
+    handlers.addTextFiles = [services] { addTextFiles(services); };
+    handlers.addAllFilesInFolder = [services] { addAllFilesInFolder(services); };
+    handlers.loadSampleFiles = [services] { loadSampleFiles(services); };
+    handlers.acceptsDrop = [](const QMimeData& data) { return droppedPaths(data).has_value(); };
+    handlers.onListDropped = [services](const QMimeData& data) {
         if (const auto paths = droppedPaths(data))
-            ListView1_OLEDragDrop(services, *paths);
+            addDroppedFiles(services, *paths);
     };
     handlers.sampleListCheck = [services] {
-        CheckSampleList(services.fileSystem, services.settings, services.events);
+        storeSampleListIfMissing(services.fileSystem, services.settings, services.events);
     };
     return handlers;
 }

@@ -13,12 +13,12 @@ namespace delimora {
 // the stored sample list at start-up. The window calls what is set here; a handler left empty
 // does nothing, and a drop without a handler is refused.
 struct ListFillingHandlers {
-    std::function<void()> PushButton8_Click;
-    std::function<void()> PushButton9_Click;
-    std::function<void()> PushButton5_Click;
-    std::function<bool(const QMimeData&)> ListView1_OLEDragOver;
-    std::function<void(const QMimeData&)> ListView1_OLEDragDrop;
-    std::function<void()> sampleListCheck;  // Form_Load steps 108 and 126
+    std::function<void()> addTextFiles;
+    std::function<void()> addAllFilesInFolder;
+    std::function<void()> loadSampleFiles;
+    std::function<bool(const QMimeData&)> acceptsDrop;
+    std::function<void(const QMimeData&)> onListDropped;
+    std::function<void()> sampleListCheck;  // run twice during start-up
 };
 
 ListFillingHandlers connectListFilling(const ListServices& services);

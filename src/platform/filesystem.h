@@ -59,8 +59,8 @@ public:
     virtual bool statSucceeds(const std::string& path) const = 0;
     // True for the root of the file system.
     virtual bool isRootFolder(const std::string& path) const = 0;
-    // The names of the immediate sub-folders (links to folders included), sorted
-    // case-insensitively. Throws Failure 70 (permission) or 76 (not found) when listing fails.
+    // The names of the immediate sub-folders (links to folders included, "." and ".." never),
+    // sorted case-insensitively. Throws Failure 70 (permission) or 76 (not found) when listing fails.
     virtual std::vector<std::string> subFolderNames(const std::string& folder) const = 0;
     // The names of the entries of `folder` that are not folders and match the wildcard
     // `pattern` (`*`, `?`, case-insensitive; "*.*" matches every name), sorted

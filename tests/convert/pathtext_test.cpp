@@ -1,6 +1,5 @@
 #include "convert/pathtext.h"
 
-#include "fakes/fakeplatform.h"
 #include "fakes/testnames.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +59,6 @@ TEST(IndentSpaces, CountsBelowOneGiveNothing)
     EXPECT_EQ(IndentSpaces(2), "  ");
     EXPECT_EQ(IndentSpaces(0), "");
     EXPECT_EQ(IndentSpaces(-3), "");
-}
-
-TEST(ListHasItem, ComparesExactly)
-{
-    fake::FakeFileList list;
-    EXPECT_FALSE(ListHasItem(list, ""));
-    list.items = {"/a.txt", "/b.txt"};
-    EXPECT_TRUE(ListHasItem(list, "/b.txt"));
-    EXPECT_FALSE(ListHasItem(list, "/A.txt"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
     {
         dialogs.inputAnswers = {extension};
         dialogs.folderAnswers = {folder};
-        PushButton9_Click(servicesWith(fileSystem));
+        addAllFilesInFolder(servicesWith(fileSystem));
     }
     void press(const std::string& extension, const std::string& folder) { press(extension, folder, real); }
 
@@ -44,7 +44,7 @@ TEST_F(AddAll, CancelAtThePromptChangesNothing)
 {
     settings.values["Extension"] = "csv";
     dialogs.inputAnswers = {""};
-    PushButton9_Click(services());
+    addAllFilesInFolder(services());
     ASSERT_EQ(dialogs.inputPrompts.size(), 1u);
     EXPECT_EQ(dialogs.inputPrompts[0], std::make_pair(kPrompt, std::string("csv")));
     EXPECT_TRUE(dialogs.folderRequests.empty());
@@ -57,7 +57,7 @@ TEST_F(AddAll, CancelAtThePickerKeepsOnlyTheExtension)
 {
     settings.values["LastFolder"] = "/somewhere";
     dialogs.inputAnswers = {"dat"};
-    PushButton9_Click(services());
+    addAllFilesInFolder(services());
     EXPECT_EQ(dialogs.folderRequests,
               (std::vector<std::pair<std::string, std::string>>{{"Please select folder:", "/somewhere"}}));
     EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"Extension", "dat"}}));
@@ -80,7 +80,7 @@ TEST_F(AddAll, FirstUseOffersTxtAndRemembersBothAnswers)
     EXPECT_EQ(settings.values["Extension"], "dat");
     EXPECT_EQ(settings.values["LastFolder"], (tree / "two"));
     dialogs.inputAnswers = {""};
-    PushButton9_Click(services());
+    addAllFilesInFolder(services());
     EXPECT_EQ(dialogs.inputPrompts.back().second, "dat");
 }
 

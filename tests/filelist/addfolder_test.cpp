@@ -22,7 +22,7 @@ protected:
     Folders scan(const std::string& start, const FileSystem& fileSystem)
     {
         Folders folders{start};
-        GetSubDirectories2016(folders, true, {fileSystem, events, reporter});
+        collectSubFolders(folders, true, {fileSystem, events, reporter});
         return folders;
     }
     Folders scan(const std::string& start) { return scan(start, real); }
@@ -54,7 +54,7 @@ TEST_F(FolderScan, WithoutRecursionTakesOneLevel)
     tree.makeFolder("top/b");
     const std::string top = (tree / "top/");
     Folders folders{top};
-    GetSubDirectories2016(folders, false, {real, events, reporter});
+    collectSubFolders(folders, false, {real, events, reporter});
     EXPECT_EQ(folders, (Folders{top, top + "a/", top + "b/"}));
 }
 
@@ -186,7 +186,7 @@ TEST_F(FolderScan, EveryEntryIsVisitedOnceWhenOthersAreRemoved)
     fileSystem.listingFailures[(tree / "bad")] = error::kPermissionDenied;
 
     Folders folders{one, bad, bad, two};
-    GetSubDirectories2016(folders, false, {fileSystem, events, reporter});
+    collectSubFolders(folders, false, {fileSystem, events, reporter});
     EXPECT_EQ(folders, (Folders{one, two, two + "sub/"}));
     EXPECT_EQ(fileSystem.listedFolders, (Folders{one, bad, bad, two}));
 }
@@ -219,14 +219,14 @@ TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
               std::string::npos);
 }
 
-// GetFilesInFolder
+// filesInFolder
 
 class FilesInFolder : public FolderScan {};
 
 TEST_F(FilesInFolder, NoMatchGivesUpperBoundZero)
 {
     tree.write("f/a.csv", "");
-    const FileNameArray names = GetFilesInFolder(real, (tree / "f"), "*.txt");
+    const FileNameArray names = filesInFolder(real, (tree / "f"), "*.txt");
     EXPECT_EQ(names.upperBound(), 0);
     EXPECT_EQ(names.lowerBound(), 0);
     EXPECT_EQ(names[0], "");
@@ -246,7 +246,7 @@ TEST_P(FileCounts, AllMatchesComeBackInOrder)
     for (int i = count - 1; i >= 0; --i)
         tree.write("f/" + nameOf(i), "");
     tree.write("f/other.csv", "");
-    const FileNameArray names = GetFilesInFolder(real, (tree / "f") + "/", "*.txt");
+    const FileNameArray names = filesInFolder(real, (tree / "f") + "/", "*.txt");
     ASSERT_EQ(names.upperBound(), count);
     EXPECT_EQ(names.lowerBound(), 1);
     for (int index = 1; index <= count; ++index)
@@ -255,7 +255,7 @@ TEST_P(FileCounts, AllMatchesComeBackInOrder)
     EXPECT_THROW(names[0], Failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundTheFirstRoom, FileCounts, testing::Values(1, 100, 101, 151),
+INSTANTIATE_TEST_SUITE_P(Counts, FileCounts, testing::Values(1, 100, 101, 151),
                          [](const testing::TestParamInfo<int>& testInfo) {
                              return "Matches" + std::to_string(testInfo.param);
                          });
@@ -267,7 +267,7 @@ TEST_F(FilesInFolder, StarDotStarTakesEveryFileButNoFolder)
     tree.write("f/data.csv", "");
     tree.makeFolder("f/sub.d");
     tree.makeLink("f/dangling.txt", (tree / "nothing"));
-    const FileNameArray names = GetFilesInFolder(real, (tree / "f"), "*.*");
+    const FileNameArray names = filesInFolder(real, (tree / "f"), "*.*");
     ASSERT_EQ(names.upperBound(), 3);
     EXPECT_EQ(names[1], ".hidden");
     EXPECT_EQ(names[2], "data.csv");
@@ -276,11 +276,11 @@ TEST_F(FilesInFolder, StarDotStarTakesEveryFileButNoFolder)
 
 TEST_F(FilesInFolder, AMissingFolderHoldsNothingButOtherTroubleFails)
 {
-    EXPECT_EQ(GetFilesInFolder(real, (tree / "missing"), "*.*").upperBound(), 0);
+    EXPECT_EQ(filesInFolder(real, (tree / "missing"), "*.*").upperBound(), 0);
     tree.write("f/a.txt", "");
     fake::DecoratedFileSystem fileSystem(real);
     fileSystem.searchFailures[(tree / "f")] = error::kDeviceIoError;
-    EXPECT_THROW(GetFilesInFolder(fileSystem, (tree / "f"), "*.*"), Failure);
+    EXPECT_THROW(filesInFolder(fileSystem, (tree / "f"), "*.*"), Failure);
 }
 
 struct NameCase {
@@ -298,7 +298,7 @@ class UnsupportedCharacters : public testing::TestWithParam<NameCase> {};
 
 TEST_P(UnsupportedCharacters, AreControlsQuestionMarksAndBrokenUtf8)
 {
-    EXPECT_EQ(HasUnsupportedCharacters(GetParam().text), GetParam().unsupported);
+    EXPECT_EQ(hasUnshowableCharacters(GetParam().text), GetParam().unsupported);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,15 +320,15 @@ TEST_F(FolderScan, NameTestsNeverFail)
     tree.write("f/file", "");
     tree.makeFolder("f/folder");
     tree.makeLink("f/dangling", (tree / "nothing"));
-    EXPECT_TRUE(FileExistsOnDisk(real, (tree / "f/file")));
-    EXPECT_FALSE(FileExistsOnDisk(real, (tree / "f/folder")));
-    EXPECT_FALSE(FileExistsOnDisk(real, (tree / "f/dangling")));
-    EXPECT_FALSE(IsBadFileName(real, (tree / "f/file")));
-    EXPECT_FALSE(IsBadFileName(real, (tree / "f/folder")));
-    EXPECT_TRUE(IsBadFileName(real, (tree / "f/dangling")));
-    EXPECT_TRUE(IsBadFileName(real, (tree / "f/missing")));
-    EXPECT_TRUE(IsBadFileName(real, ""));
-    EXPECT_TRUE(IsBadFileName(real, (tree / "f/") + std::string(5000, 'x')));
+    EXPECT_TRUE(isExistingFile(real, (tree / "f/file")));
+    EXPECT_FALSE(isExistingFile(real, (tree / "f/folder")));
+    EXPECT_FALSE(isExistingFile(real, (tree / "f/dangling")));
+    EXPECT_FALSE(isUnusableFileName(real, (tree / "f/file")));
+    EXPECT_FALSE(isUnusableFileName(real, (tree / "f/folder")));
+    EXPECT_TRUE(isUnusableFileName(real, (tree / "f/dangling")));
+    EXPECT_TRUE(isUnusableFileName(real, (tree / "f/missing")));
+    EXPECT_TRUE(isUnusableFileName(real, ""));
+    EXPECT_TRUE(isUnusableFileName(real, (tree / "f/") + std::string(5000, 'x')));
 }
 
 }  // namespace

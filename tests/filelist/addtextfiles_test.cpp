@@ -22,7 +22,7 @@ protected:
 
 TEST_F(AddTextFiles, CancelAddsNothingAndShowsNothing)
 {
-    PushButton8_Click(services());
+    addTextFiles(services());
     ASSERT_EQ(dialogs.openFilesRequests.size(), 1u);
     EXPECT_EQ(dialogs.openFilesRequests[0].first, "Add File(s) - Hold Ctrl to select multiple files");
     EXPECT_EQ(dialogs.openFilesRequests[0].second, "All Text Files (*.txt)|*.txt|");
@@ -35,7 +35,7 @@ TEST_F(AddTextFiles, OneFileIsAddedExactlyAsReturned)
     tree.write("in/a.csv", "");
     const std::string returned = (tree / "in//a.csv");
     dialogs.openFilesAnswers = {returned};
-    PushButton8_Click(services());
+    addTextFiles(services());
     EXPECT_EQ(list.items, Items{returned});
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -44,7 +44,7 @@ TEST_F(AddTextFiles, OneBadFileIsReportedAndNotAdded)
 {
     const std::string missing = (tree / "gone.txt");
     dialogs.openFilesAnswers = {missing};
-    PushButton8_Click(services());
+    addTextFiles(services());
     EXPECT_TRUE(list.items.empty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, missing + kBadName);
@@ -65,7 +65,7 @@ TEST_F(AddTextFiles, SeveralFilesKeepDialogOrderAndTheBadOneIsReported)
         return true;
     };
     dialogs.openFilesAnswers = {selection((tree / "in"), {"c.txt", "broken.txt", "a.txt"})};
-    PushButton8_Click(services());
+    addTextFiles(services());
 
     EXPECT_EQ(list.items, (Items{(tree / "in/c.txt"), (tree / "in/a.txt")}));
     EXPECT_EQ(dialogs.messageTexts(), Items{(tree / "in/broken.txt") + kBadName});
@@ -79,7 +79,7 @@ TEST_F(AddTextFiles, SeveralFilesInTheRootGetOneSeparator)
     tree.write("disk/b.txt", "");
     fake::DecoratedFileSystem disk(real, (tree / "disk"));
     dialogs.openFilesAnswers = {selection("/", {"a.txt", "b.txt"})};
-    PushButton8_Click(servicesWith(disk));
+    addTextFiles(servicesWith(disk));
     EXPECT_EQ(list.items, (Items{"/a.txt", "/b.txt"}));
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -89,8 +89,8 @@ TEST_F(AddTextFiles, AFileAlreadyListedIsAddedAgain)
     const std::string file = tree.write("a.txt", "");
     list.items = {file};
     dialogs.openFilesAnswers = {file, selection(tree.path(), {"a.txt", "a.txt"})};
-    PushButton8_Click(services());
-    PushButton8_Click(services());
+    addTextFiles(services());
+    addTextFiles(services());
     EXPECT_EQ(list.items, (Items{file, file, file, file}));
 }
 
@@ -99,7 +99,7 @@ TEST_F(AddTextFiles, AddsWhileBusy)
     const std::string file = tree.write("a.txt", "");
     pointer.current = Pointer::Hourglass;
     dialogs.openFilesAnswers = {file};
-    PushButton8_Click(services());
+    addTextFiles(services());
     EXPECT_EQ(list.items, Items{file});
 }
 
@@ -124,7 +124,7 @@ TEST_F(AddTextFiles, ASelectionTooLargeForTheDialogHasItsOwnMessage)
 {
     FailingDialogs failing(error::kDialogBufferTooSmall);
     ListServices handlers{real, failing, settings, shell, events, reporter, pointer, list};
-    PushButton8_Click(handlers);
+    addTextFiles(handlers);
     EXPECT_TRUE(list.items.empty());
     EXPECT_EQ(
         failing.messageTexts(),
@@ -136,7 +136,7 @@ TEST_F(AddTextFiles, OtherDialogFailuresAreApplicationErrors)
 {
     FailingDialogs failing(error::kOutOfMemory);
     ListServices handlers{real, failing, settings, shell, events, reporter, pointer, list};
-    PushButton8_Click(handlers);
+    addTextFiles(handlers);
     EXPECT_TRUE(list.items.empty());
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
                                                                  windowProcedure("PushButton8_Click"), 100)});

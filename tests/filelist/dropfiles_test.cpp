@@ -9,7 +9,7 @@ using test::Items;
 
 class DropFiles : public test::ListFixture {
 protected:
-    void drop(const Items& paths) { ListView1_OLEDragDrop(services(), paths); }
+    void drop(const Items& paths) { addDroppedFiles(services(), paths); }
 };
 
 TEST_F(DropFiles, FilesAreListedExactlyAsDropped)
@@ -79,7 +79,7 @@ TEST_F(DropFiles, AFailureIsReportedAndKeepsWhatCameBefore)
     const std::string last = tree.write("last.txt", "");
     fake::DecoratedFileSystem fileSystem(real);
     fileSystem.searchFailures[(tree / "top/bad")] = error::kDeviceIoError;
-    ListView1_OLEDragDrop(servicesWith(fileSystem), {first, (tree / "top"), last});
+    addDroppedFiles(servicesWith(fileSystem), {first, (tree / "top"), last});
     EXPECT_EQ(list.items, (Items{first, (tree / "top/good/c.txt"), last}));
     EXPECT_EQ(dialogs.messageTexts(),
               Items{applicationErrorText(Failure(error::kDeviceIoError),

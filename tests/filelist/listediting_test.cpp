@@ -30,39 +30,39 @@ protected:
     void drag(int from, std::vector<int> over, ListPosition position = {80, 170})
     {
         list.select(from);
-        editor.ListView1_ItemClick();
-        editor.ListView1_MouseDown();
+        editor.onItemClicked();
+        editor.onMousePressed();
         for (int row : over)
-            editor.ListView1_MouseMove(row, position);
-        editor.ListView1_MouseUp();
+            editor.onMouseMoved(row, position);
+        editor.onMouseReleased();
     }
 };
 
 TEST_F(ListEditing, DoubleClickAndDeleteRemoveTheSelectedItemOnly)
 {
     list.select(2);
-    editor.ListView1_DblClick();
+    editor.onDoubleClick();
     EXPECT_EQ(list.items, (Items{"/a", "/c", "/d"}));
 
     list.select(1);
-    editor.ListView1_KeyDown(FileListEditor::kDeleteKey, 1 /* shift held */);
+    editor.onKeyDown(FileListEditor::kDeleteKey, 1 /* shift held */);
     EXPECT_EQ(list.items, (Items{"/c", "/d"}));
 
     list.select(1);
-    editor.ListView1_KeyDown(8 /* backspace */, 0);
-    editor.ListView1_KeyDown(45 /* insert */, 0);
+    editor.onKeyDown(8 /* backspace */, 0);
+    editor.onKeyDown(45 /* insert */, 0);
     EXPECT_EQ(list.items, (Items{"/c", "/d"}));
 }
 
 TEST_F(ListEditing, NothingIsRemovedWithoutSelectionOrFromAnEmptyList)
 {
     list.selected = 0;
-    editor.RemoveSelectedItem();
+    editor.removeSelectedItem();
     EXPECT_EQ(list.items.size(), 4u);
 
     list.items.clear();
-    editor.ListView1_KeyDown(FileListEditor::kDeleteKey, 0);
-    editor.ListView1_DblClick();
+    editor.onKeyDown(FileListEditor::kDeleteKey, 0);
+    editor.onDoubleClick();
     EXPECT_TRUE(list.items.empty());
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -71,13 +71,13 @@ TEST_F(ListEditing, BusyWindowKeepsEveryEntry)
 {
     windowPointer.current = Pointer::Hourglass;
     list.select(1);
-    editor.ListView1_DblClick();
-    editor.ListView1_KeyDown(FileListEditor::kDeleteKey, 0);
-    editor.PushButton4_Click();
+    editor.onDoubleClick();
+    editor.onKeyDown(FileListEditor::kDeleteKey, 0);
+    editor.clearList();
     EXPECT_EQ(list.items.size(), 4u);
 
     windowPointer.current = Pointer::Default;
-    editor.PushButton4_Click();
+    editor.clearList();
     EXPECT_TRUE(list.items.empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(ListEditing, ClearListFailureIsReportedAsStep100)
         void clear() override { throw Failure(error::kPermissionDenied); }
     } failing;
     FileListEditor failingEditor(failing, listPointer, windowPointer, failures, "/prog/drag.ico");
-    failingEditor.PushButton4_Click();
+    failingEditor.clearList();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].text.find("in Delimora2021/08/31.Form1.PushButton4_Click at line 100"),
               std::string::npos);
@@ -114,8 +114,8 @@ TEST_P(Reordering, SwapsTextsOfExactlyTwoItemsPerMove)
     drag(c.from, c.over);
     EXPECT_EQ(list.items, c.expected);
     EXPECT_EQ(list.selected, c.selectedAfter);
-    EXPECT_FALSE(editor.DragActive());
-    EXPECT_EQ(editor.ItemUnderCursor(), 0);
+    EXPECT_FALSE(editor.dragActive());
+    EXPECT_EQ(editor.itemUnderCursor(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListEditing, MovingWithoutAButtonHeldExchangesNothing)
 {
     list.select(1);
-    editor.ListView1_ItemClick();
-    editor.ListView1_MouseMove(3, {80, 170});
+    editor.onItemClicked();
+    editor.onMouseMoved(3, {80, 170});
     EXPECT_EQ(list.items, (Items{"/a", "/b", "/c", "/d"}));
 }
 
@@ -147,30 +147,30 @@ TEST_F(ListEditing, IdenticalTextsAreNotExchangedNorScrolled)
 TEST_F(ListEditing, DraggedEntryRemovedMeanwhileIsNotExchanged)
 {
     list.select(2);
-    editor.ListView1_ItemClick();
-    editor.ListView1_MouseDown();
-    editor.ListView1_KeyDown(FileListEditor::kDeleteKey, 0);  // removes "/b", the dragged entry
-    editor.ListView1_MouseMove(1, {80, 170});
+    editor.onItemClicked();
+    editor.onMousePressed();
+    editor.onKeyDown(FileListEditor::kDeleteKey, 0);  // removes "/b", the dragged entry
+    editor.onMouseMoved(1, {80, 170});
     EXPECT_EQ(list.items, (Items{"/a", "/c", "/d"}));
-    EXPECT_EQ(editor.DraggedItem(), 0);
+    EXPECT_EQ(editor.draggedItem(), 0);
 
     list.select(3);
-    editor.ListView1_ItemClick();
+    editor.onItemClicked();
     windowPointer.current = Pointer::Default;
-    editor.PushButton4_Click();
+    editor.clearList();
     list.items = {"/new1", "/new2"};
-    editor.ListView1_MouseMove(1, {80, 170});
+    editor.onMouseMoved(1, {80, 170});
     EXPECT_EQ(list.items, (Items{"/new1", "/new2"}));
 }
 
 TEST_F(ListEditing, DraggedEntryFollowsARemovalAboveIt)
 {
     list.select(3);  // "/c"
-    editor.ListView1_ItemClick();
-    editor.ListView1_MouseDown();
+    editor.onItemClicked();
+    editor.onMousePressed();
     list.select(1);
-    editor.RemoveSelectedItem();  // "/a" goes, "/c" is now second
-    editor.ListView1_MouseMove(3, {80, 170});
+    editor.removeSelectedItem();  // "/a" goes, "/c" is now second
+    editor.onMouseMoved(3, {80, 170});
     EXPECT_EQ(list.items, (Items{"/b", "/d", "/c"}));
 }
 
@@ -207,24 +207,24 @@ INSTANTIATE_TEST_SUITE_P(Positions, AutoScroll,
 TEST_F(ListEditing, DragPointerFromItemClickToButtonRelease)
 {
     list.select(1);
-    editor.ListView1_ItemClick();
+    editor.onItemClicked();
     EXPECT_EQ(listPointer.current, Pointer::Custom);
     EXPECT_EQ(listPointer.iconPath, "/prog/drag.ico");
-    EXPECT_EQ(editor.DraggedItem(), 1);
-    editor.ListView1_MouseDown();
-    EXPECT_TRUE(editor.DragActive());
-    editor.ListView1_MouseUp();
+    EXPECT_EQ(editor.draggedItem(), 1);
+    editor.onMousePressed();
+    EXPECT_TRUE(editor.dragActive());
+    editor.onMouseReleased();
     EXPECT_EQ(listPointer.current, Pointer::Arrow);
 }
 
 TEST_F(ListEditing, MovingOverTheListResetsTheWindowPointerUnlessBusy)
 {
     windowPointer.current = Pointer::Custom;
-    editor.ListView1_MouseMove(0, {80, 170});
+    editor.onMouseMoved(0, {80, 170});
     EXPECT_EQ(windowPointer.current, Pointer::Default);
 
     windowPointer.current = Pointer::Hourglass;
-    editor.ListView1_MouseMove(0, {80, 170});
+    editor.onMouseMoved(0, {80, 170});
     EXPECT_EQ(windowPointer.current, Pointer::Hourglass);
 }
 

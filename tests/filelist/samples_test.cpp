@@ -20,13 +20,13 @@ using test::Items;
 std::string scramble(std::string_view text, std::string_view key = kSampleListKey)
 {
     NoEventPump events;
-    return ScrambleText(text, key, events);
+    return scrambleText(text, key, events);
 }
 
 std::string unscramble(std::string_view text, std::string_view key = kSampleListKey)
 {
     NoEventPump events;
-    return UnscrambleText(text, key, events);
+    return unscrambleText(text, key, events);
 }
 
 struct ScrambleCase {
@@ -90,11 +90,11 @@ TEST(Scrambling, TextsOfAnyLength)
 TEST(Scrambling, YieldsAtEveryByteAndNeedsAKey)
 {
     fake::FakeEventPump events;
-    ScrambleText("abc", "k", events);
-    UnscrambleText("ab", "k", events);
+    scrambleText("abc", "k", events);
+    unscrambleText("ab", "k", events);
     EXPECT_EQ(events.yields, 5);
-    EXPECT_THROW(ScrambleText("abc", "", events), Failure);
-    EXPECT_EQ(ScrambleText("", "", events), "");
+    EXPECT_THROW(scrambleText("abc", "", events), Failure);
+    EXPECT_EQ(scrambleText("", "", events), "");
 }
 
 class SampleFiles : public test::ListFixture {
@@ -107,7 +107,7 @@ protected:
 
     std::string sample(const std::string& name) { return (tree / "program/Samples/" + name); }
     std::string stored() { return settings.values.at("Snapshot"); }
-    void press() { PushButton5_Click(servicesWith(program)); }
+    void press() { loadSampleFiles(servicesWith(program)); }
 
     fake::DecoratedFileSystem program;
 };
@@ -118,22 +118,22 @@ TEST_F(SampleFiles, TheListHoldsEveryFileOfTheSamplesFolderScrambled)
     tree.write("program/Samples/a.txt", "");
     tree.write("program/Samples/.notes", "");
     tree.makeFolder("program/Samples/folder");
-    SaveSampleList(program, settings, events);
+    storeSampleList(program, settings, events);
     EXPECT_EQ(stored(), scramble(sample(".notes") + "|" + sample("a.txt") + "|" + sample("b.csv")));
 }
 
 TEST_F(SampleFiles, TheCheckBuildsTheListOnlyWhileItIsEmpty)
 {
     // No samples at all: the empty text is stored, and the next check builds it again.
-    CheckSampleList(program, settings, events);
-    CheckSampleList(program, settings, events);
+    storeSampleListIfMissing(program, settings, events);
+    storeSampleListIfMissing(program, settings, events);
     EXPECT_EQ(settings.writes,
               (std::vector<std::pair<std::string, std::string>>{{"Snapshot", ""}, {"Snapshot", ""}}));
 
     tree.write("program/Samples/a.txt", "");
-    CheckSampleList(program, settings, events);
+    storeSampleListIfMissing(program, settings, events);
     tree.write("program/Samples/later.txt", "");
-    CheckSampleList(program, settings, events);
+    storeSampleListIfMissing(program, settings, events);
     EXPECT_EQ(settings.writes.size(), 3u);
     EXPECT_EQ(stored(), scramble(sample("a.txt")));
 }
@@ -143,7 +143,7 @@ TEST_F(SampleFiles, LoadsEachExistingSampleOncePerPressAndAsks)
     tree.write("program/Samples/a.txt", "");
     tree.write("program/Samples/b.txt", "");
     tree.write("program/Samples/c.txt", "");
-    SaveSampleList(program, settings, events);
+    storeSampleList(program, settings, events);
     std::filesystem::remove(sample("b.txt"));
     const std::string other = tree.write("other.txt", "");
     list.items = {other};
@@ -169,7 +169,7 @@ TEST_F(SampleFiles, ARemovedSampleIsAddedAgainAtTheEnd)
 {
     tree.write("program/Samples/a.txt", "");
     tree.write("program/Samples/b.txt", "");
-    SaveSampleList(program, settings, events);
+    storeSampleList(program, settings, events);
     dialogs.questionAnswers = {MessageAnswer::No, MessageAnswer::No};
     press();
     list.removeItem(1);
@@ -180,7 +180,7 @@ TEST_F(SampleFiles, ARemovedSampleIsAddedAgainAtTheEnd)
 TEST_F(SampleFiles, YesOpensTheSamplesFolder)
 {
     tree.write("program/Samples/a.txt", "");
-    SaveSampleList(program, settings, events);
+    storeSampleList(program, settings, events);
     dialogs.questionAnswers = {MessageAnswer::Yes};
     press();
     EXPECT_EQ(shell.openedFolders, Items{(tree / "program/Samples/")});
@@ -204,9 +204,9 @@ public:
 TEST_F(SampleFiles, AFailureEndsLoadingWithAnApplicationError)
 {
     tree.write("program/Samples/a.txt", "");
-    SaveSampleList(program, settings, events);
+    storeSampleList(program, settings, events);
     FullList full;
-    PushButton5_Click({program, dialogs, settings, shell, events, reporter, pointer, full});
+    loadSampleFiles({program, dialogs, settings, shell, events, reporter, pointer, full});
     EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kOutOfMemory),
                                                                  windowProcedure("PushButton5_Click"), 100)});
 }
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShippedSamples, AreAllCoveredAndShowOffEveryKind)
 {
     PosixFileSystem fileSystem;
-    const FileNameArray names = GetFilesInFolder(fileSystem, DELIMORA_PROGRAM_DIR "/Samples", "*.*");
+    const FileNameArray names = filesInFolder(fileSystem, DELIMORA_PROGRAM_DIR "/Samples", "*.*");
     EXPECT_GE(names.upperBound(), 4);
     EXPECT_LE(names.upperBound(), 6);
     const std::string special = test::readFile(DELIMORA_PROGRAM_DIR "/Samples/special-characters.txt");
