@@ -1,7 +1,7 @@
 // Takes the picture of the main window that the README shows: the real window, started as the
 // program starts it, with a few files in its list. Run by scripts/screenshot.sh under Xvfb.
 
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/qtdialogs.h"
@@ -28,9 +28,9 @@ int main(int argc, char* argv[])
     delimora::QtDialogs dialogs;
     delimora::QtShell shell;
     delimora::QtEventPump events;
-    delimora::Form1 window({fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}});
+    delimora::MainWindow window({fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}});
     dialogs.setOwner(&window);
-    window.Form_Load();
+    window.startUp();
 
     for (const char* path :
          {"/home/user/Documents/exports/customers.csv", "/home/user/Documents/exports/orders-2021.csv",

@@ -5,7 +5,7 @@
 //
 // Run it on the offscreen platform or under Xvfb; settings go to a temporary folder.
 
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/qteventpump.h"
@@ -57,8 +57,8 @@ int main(int argc, char* argv[])
     delimora::fake::FakeDialogs dialogs;  // messages are counted, not shown
     delimora::fake::FakeShell shell;
     delimora::QtEventPump events;
-    delimora::Form1 window({fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}});
-    window.Form_Load();
+    delimora::MainWindow window({fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}});
+    window.startUp();
     window.show();
     settle();
     auto* clearList = window.findChild<QPushButton*>(QStringLiteral("PushButton4"));

@@ -1,6 +1,6 @@
 // The desktop program: its one window. It reads no command line and no environment of its own.
 
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
@@ -9,6 +9,21 @@
 
 #include <QApplication>
 #include <QIcon>
+
+#include <cstdlib>
+
+namespace {
+
+// Closing the window ends the program at once, also in the middle of a run: settings are on
+// disk already, and the temporary file of an output still being written is removed, so no
+// half-written output stays.
+[[noreturn]] void endProgramAtOnce()
+{
+    delimora::removePendingTemporaryFiles();
+    std::_Exit(0);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -21,10 +36,10 @@ int main(int argc, char* argv[])
     delimora::QtShell shell;
     delimora::QtEventPump events;
 
-    delimora::Form1 window({fileSystem, settings, dialogs, shell, events, delimora::clockSeededRandom(),
-                            delimora::endProgramAtOnce});
+    delimora::MainWindow window(
+        {fileSystem, settings, dialogs, shell, events, delimora::clockSeededRandom(), endProgramAtOnce});
     dialogs.setOwner(&window);
-    window.Form_Load();
+    window.startUp();
     window.show();
     return QApplication::exec();
 }

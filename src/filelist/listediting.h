@@ -15,7 +15,7 @@ struct ListPosition {
     int height = 0;  // height of the item area
 };
 
-// Removing, clearing and reordering the entries of the input list (`ListView1`).
+// Removing, clearing and reordering the entries of the input list.
 //
 // Removal and clearing do nothing while the window is busy (its pointer is the hourglass), so a
 // conversion or a scan never loses the entry it is working through. Reordering is a drag inside

@@ -93,7 +93,7 @@ int twipsToPixels(int twips, double dotsPerInch)
     return static_cast<int>(std::lround(twips * dotsPerInch / 1440.0));
 }
 
-void createForm1Controls(QWidget& window)
+void createControls(QWidget& window)
 {
     const double dpiX = window.logicalDpiX();
     const double dpiY = window.logicalDpiY();

@@ -22,13 +22,13 @@ struct ControlLayout {
 };
 
 // The window's client area in twips.
-inline constexpr int kForm1WidthTwips = 8040;
-inline constexpr int kForm1HeightTwips = 10860;
+inline constexpr int kWindowWidthTwips = 8040;
+inline constexpr int kWindowHeightTwips = 10860;
 
 // Twips to pixels at the screen's logical resolution: 15 twips are one pixel at 96 dots per inch.
 int twipsToPixels(int twips, double dotsPerInch);
 
 // Creates every control of the table on `window`, each named after its entry, in tab order.
-void createForm1Controls(QWidget& window);
+void createControls(QWidget& window);
 
 }  // namespace delimora

@@ -31,12 +31,12 @@ std::string applicationTitleFor(std::string_view productName)
     return title;
 }
 
-void SetApplicationTitle(Dialogs& dialogs)
+void setProductTitle(Dialogs& dialogs)
 {
     dialogs.setApplicationTitle(applicationTitleFor(kProductName));
 }
 
-bool FileExists(const FileSystem& fileSystem, const std::string& path)
+bool pathExists(const FileSystem& fileSystem, const std::string& path)
 {
     try {
         return !path.empty() && fileSystem.statSucceeds(path);
@@ -45,7 +45,7 @@ bool FileExists(const FileSystem& fileSystem, const std::string& path)
     }
 }
 
-std::string DesktopFolderPath(const FileSystem& fileSystem)
+std::string desktopFolderWithSeparator(const FileSystem& fileSystem)
 {
     std::string folder = fileSystem.desktopFolder();
     if (folder.empty())
@@ -55,7 +55,7 @@ std::string DesktopFolderPath(const FileSystem& fileSystem)
     return folder;
 }
 
-void OpenHomePageOccasionally(Shell& shell, const RandomFraction& random)
+void openHomePageOccasionally(Shell& shell, const RandomFraction& random)
 {
     const int draw = static_cast<int>(random() * 100) + 1;
     if (draw == 7)

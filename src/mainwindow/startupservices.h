@@ -21,16 +21,16 @@ RandomFraction clockSeededRandom();
 std::string applicationTitleFor(std::string_view productName);
 
 // Makes the product's title the caption of every message box and input box that names none.
-void SetApplicationTitle(Dialogs& dialogs);
+void setProductTitle(Dialogs& dialogs);
 
 // True when the entry at `path` can be examined; false on any error, never a failure.
-bool FileExists(const FileSystem& fileSystem, const std::string& path);
+bool pathExists(const FileSystem& fileSystem, const std::string& path);
 
 // The desktop folder followed by the separator. Fails with error 5 when it is unknown.
-std::string DesktopFolderPath(const FileSystem& fileSystem);
+std::string desktopFolderWithSeparator(const FileSystem& fileSystem);
 
 // Opens the home page on one start in a hundred (when the draw gives 7 of 1 to 100).
-void OpenHomePageOccasionally(Shell& shell, const RandomFraction& random);
+void openHomePageOccasionally(Shell& shell, const RandomFraction& random);
 
 // A file that lies beside the program: besideProgram(fs, "x/o.cjs").
 std::string besideProgram(const FileSystem& fileSystem, std::string_view relativePath);

@@ -7,7 +7,7 @@ namespace delimora {
 // Mouse pointer values of the main window and the list.
 enum class Pointer : int { Default = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
 
-// The input list (`ListView1`). Items are addressed from 1; an item's text is a full path.
+// The input list. Items are addressed from 1; an item's text is a full path.
 class FileListControl {
 public:
     virtual ~FileListControl() = default;
@@ -37,7 +37,7 @@ public:
     virtual std::string outputFolder() const = 0;  // Text1
 };
 
-// `ProgressBar1`: a value from 0 to 100 and the text shown on the bar.
+// The progress bar: a value from 0 to 100 and the text shown on the bar.
 class ProgressControl {
 public:
     virtual ~ProgressControl() = default;

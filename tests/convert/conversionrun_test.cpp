@@ -161,8 +161,8 @@ TEST_P(OutputFolderCheck, RefusesAFolderThatDoesNotExist)
     const auto& c = GetParam();
     folder.write("file.txt", "not a folder");
     options.folder = c.folderText.starts_with("$") ? folder.path() + c.folderText.substr(1) : c.folderText;
-    options.option1 = !c.besideOriginal;
-    options.option2 = c.besideOriginal;
+    options.toFolder = !c.besideOriginal;
+    options.besideOriginal = c.besideOriginal;
     const std::string input = addInput("a.txt", "x\n1");
 
     run.convertAll();
@@ -223,8 +223,8 @@ TEST_F(ConversionRunTest, OutputGoesToTheFolderWithOrWithoutTrailingSeparatorOrB
     }
     EXPECT_EQ(folder.names("out"), std::vector<std::string>{"report.final.xml"});
 
-    options.option1 = false;
-    options.option2 = true;
+    options.toFolder = false;
+    options.besideOriginal = true;
     run.convertAll();
     EXPECT_EQ(folder.names("in"), (std::vector<std::string>{"report.final.csv", "report.final.xml"}));
     EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>(4, "Done."));
@@ -291,8 +291,8 @@ TEST_F(ConversionRunTest, FailedWriteIsReportedAndLeavesNothingBehind)
 
 TEST_F(ConversionRunTest, OutputThatWouldReplaceItsInputIsRefused)
 {
-    options.option1 = false;
-    options.option2 = true;
+    options.toFolder = false;
+    options.besideOriginal = true;
     const std::string input = addInput("data.xml", "v\n1");
     addInput("other.txt", "v\n2");
     // Through a link: the output path is a link to an input.

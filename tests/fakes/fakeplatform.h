@@ -133,8 +133,8 @@ public:
     std::string xmlTag() const override { return xmlTagText; }
     bool headerRow() const override { return header; }
     bool rowTags() const override { return rows; }
-    bool saveToFolder() const override { return option1; }
-    bool saveBesideOriginal() const override { return option2; }
+    bool saveToFolder() const override { return toFolder; }
+    bool saveBesideOriginal() const override { return besideOriginal; }
     std::string outputFolder() const override { return folder; }
 
     std::string separatorText = ",";
@@ -142,8 +142,8 @@ public:
     std::string xmlTagText = "XML";
     bool header = true;
     bool rows = true;
-    bool option1 = true;
-    bool option2 = false;
+    bool toFolder = true;
+    bool besideOriginal = false;
     std::string folder;
 };
 

@@ -7,7 +7,7 @@
 namespace delimora {
 namespace {
 
-TEST(ListHasItem, ComparesExactly)
+TEST(ListItems, AnItemIsFoundOnlyByItsExactText)
 {
     fake::FakeFileList list;
     EXPECT_FALSE(listHasItem(list, ""));

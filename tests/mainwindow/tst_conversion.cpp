@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdlib>
+
 using namespace delimora;
 using delimora::test::WindowFixture;
 
@@ -37,7 +39,7 @@ QByteArray manyLines(int count)
 
 class PaintCounter : public QObject {
 public:
-    PaintCounter(QWidget& widget, const Form1& window)
+    PaintCounter(QWidget& widget, const MainWindow& window)
         : m_window(window)
     {
         widget.installEventFilter(this);
@@ -53,7 +55,7 @@ protected:
     }
 
 private:
-    const Form1& m_window;
+    const MainWindow& m_window;
 };
 
 }  // namespace
@@ -73,7 +75,7 @@ private slots:
 void ConversionTest::runOverFourFilesShowsProgressAndDone()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     const QString out = fixture.path(QStringLiteral("out"));
     QDir().mkpath(out);
     fixture.control<QLineEdit>("Text1")->setText(out + QLatin1Char('/'));
@@ -109,7 +111,7 @@ void ConversionTest::runOverFourFilesShowsProgressAndDone()
 void ConversionTest::runReadsTheWindowsOptions()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     const std::string input = writeInput(fixture.path(QStringLiteral("in/data.txt")), "1;2\n3;4\n");
     window.list().addItem(input);
     fixture.control<QLineEdit>("Text1")->setText(
@@ -134,7 +136,7 @@ void ConversionTest::runReadsTheWindowsOptions()
 void ConversionTest::windowStaysUsableButGuardedDuringARun()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     const QString out = fixture.path(QStringLiteral("out"));
     QDir().mkpath(out);
     fixture.control<QLineEdit>("Text1")->setText(out);
@@ -177,7 +179,7 @@ void ConversionTest::windowStaysUsableButGuardedDuringARun()
 void ConversionTest::unreadableInputIsReportedAndTheOthersConverted()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     const QString out = fixture.path(QStringLiteral("out"));
     QDir().mkpath(out);
     fixture.control<QLineEdit>("Text1")->setText(out);
@@ -200,7 +202,7 @@ void ConversionTest::unreadableInputIsReportedAndTheOthersConverted()
 void ConversionTest::emptyListAndMissingFolderStopTheRun()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     auto* bar = fixture.control<TextProgressBar>("ProgressBar1");
     QSignalSpy texts(bar, &TextProgressBar::barTextChanged);
     QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
@@ -244,8 +246,12 @@ namespace {
 int closeInTheMiddleOfARun(const QString& folder)
 {
     WindowFixture fixture;
-    fixture.onProgramEnd = delimora::endProgramAtOnce;
-    Form1& window = fixture.start();
+    // Ends the process as the program's main() does when its window is closed.
+    fixture.onProgramEnd = [] {
+        removePendingTemporaryFiles();
+        std::_Exit(0);
+    };
+    MainWindow& window = fixture.start();
     QDir().mkpath(folder + QStringLiteral("/out"));
     fixture.control<QLineEdit>("Text1")->setText(folder + QStringLiteral("/out"));
     window.list().addItem(writeInput(folder + QStringLiteral("/in/small.csv"), "k\n1\n"));

@@ -96,7 +96,7 @@ void FileListTest::deleteKeyRemovesWhateverTheShiftState()
 void FileListTest::clearListEmptiesTheList()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     fill(window.list(), {"/a.txt", "/b.txt"});
     QTest::mouseClick(fixture.control<QPushButton>("PushButton4"), Qt::LeftButton);
     QCOMPARE(window.list().count(), 0);
@@ -107,7 +107,7 @@ void FileListTest::clearListEmptiesTheList()
 void FileListTest::busyWindowKeepsTheList()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     FileListView& list = window.list();
     fill(list, {"/a.txt", "/b.txt"});
     window.windowPointer().setPointer(Pointer::Hourglass);

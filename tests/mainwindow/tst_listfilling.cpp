@@ -141,7 +141,7 @@ void ListFillingTest::dragsWithoutLocalFilesAreRefused()
 void ListFillingTest::addTextFilesButtonAddsThePickedFiles()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     QDir root(fixture.path(QStringLiteral("picked")));
     root.mkpath(QStringLiteral("."));
     for (const char* name : {"a.txt", "b.txt"}) {
@@ -157,7 +157,7 @@ void ListFillingTest::addTextFilesButtonAddsThePickedFiles()
 void ListFillingTest::addAllButtonScansTheChosenFolder()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     QDir root(fixture.path(QStringLiteral("tree")));
     root.mkpath(QStringLiteral("sub"));
     for (const char* name : {"a.csv", "sub/b.csv", "sub/c.txt"}) {
@@ -190,7 +190,7 @@ void ListFillingTest::sampleListIsBuiltAtFirstStartAndLoadedByItsButton()
     // The list is fixed once built: a file added later is not in it.
     QFile later(program.filePath(QStringLiteral("Samples/later.txt")));
     QVERIFY(later.open(QIODevice::WriteOnly));
-    Form1& second = fixture.start();
+    MainWindow& second = fixture.start();
     QCOMPARE(unscrambled(fixture.settings->value("Snapshot")), samples + "a.txt|" + samples + "b.csv");
 
     fixture.dialogs.questionAnswers = {MessageAnswer::Yes};

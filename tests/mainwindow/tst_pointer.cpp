@@ -25,7 +25,7 @@ QPoint pointOf(QWidget& window, QWidget& control)
     return control.mapTo(&window, local);
 }
 
-void moveOver(Form1& window, const char* name)
+void moveOver(MainWindow& window, const char* name)
 {
     QWidget* control =
         qstrcmp(name, "Form1") == 0 ? &window : window.findChild<QWidget*>(QLatin1String(name));
@@ -74,7 +74,7 @@ void PointerTest::movingOverAControlSetsTheWindowPointer()
     QFETCH(Pointer, after);
 
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     window.list().addItem("/data/a.txt");
     window.windowPointer().setPointer(before);
     moveOver(window, control.toLatin1().constData());
@@ -84,7 +84,7 @@ void PointerTest::movingOverAControlSetsTheWindowPointer()
 void PointerTest::busyPointerStaysEverywhere()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     window.windowPointer().setPointer(Pointer::Hourglass);
     for (const char* name :
          {"PushButton7", "Frame1", "Form1", "Text3", "Check2", "ListView1", "PushButton1"}) {
@@ -97,7 +97,7 @@ void PointerTest::handComesFromTheCursorFileWithItsHotSpot()
 {
     WindowFixture fixture;
     QVERIFY(fixture.installShippedFile(QStringLiteral("HAND-M.CUR")));
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     QVERIFY(fixture.dialogs.messages.empty());
 
     moveOver(window, "PushButton8");
@@ -114,7 +114,7 @@ void PointerTest::handComesFromTheCursorFileWithItsHotSpot()
 void PointerTest::busyPointerShowsOverTextBoxesAndTheList()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     window.windowPointer().setPointer(Pointer::Hourglass);
     QCOMPARE(fixture.control<QLineEdit>("Text1")->cursor().shape(), Qt::WaitCursor);
     QCOMPARE(window.list().viewport()->cursor().shape(), Qt::WaitCursor);

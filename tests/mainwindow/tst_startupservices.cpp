@@ -49,7 +49,7 @@ void StartupServicesTest::titleBecomesTheDefaultCaption()
 {
     fake::FakeDialogs dialogs;
     dialogs.setApplicationTitle("");
-    SetApplicationTitle(dialogs);
+    setProductTitle(dialogs);
     inform(dialogs, "Done.");
     QCOMPARE(dialogs.messages.at(0).caption, std::string(kProductName));
 }
@@ -60,20 +60,20 @@ void StartupServicesTest::fileExistsAnswersWithoutFailing()
     QFile file(fixture.programFile(QStringLiteral("present.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QVERIFY(FileExists(fixture.fileSystem, test::bytes(file.fileName())));
-    QVERIFY(FileExists(fixture.fileSystem, fixture.fileSystem.programFolderPath));
-    QVERIFY(!FileExists(fixture.fileSystem, fixture.fileSystem.programFolderPath + "/absent.txt"));
-    QVERIFY(!FileExists(fixture.fileSystem, ""));
+    QVERIFY(pathExists(fixture.fileSystem, test::bytes(file.fileName())));
+    QVERIFY(pathExists(fixture.fileSystem, fixture.fileSystem.programFolderPath));
+    QVERIFY(!pathExists(fixture.fileSystem, fixture.fileSystem.programFolderPath + "/absent.txt"));
+    QVERIFY(!pathExists(fixture.fileSystem, ""));
 }
 
 void StartupServicesTest::desktopFolderPathEndsWithOneSeparator()
 {
     WindowFixture fixture;
-    const std::string path = DesktopFolderPath(fixture.fileSystem);
+    const std::string path = desktopFolderWithSeparator(fixture.fileSystem);
     QCOMPARE(path, fixture.fileSystem.desktopFolderPath + "/");
-    QCOMPARE(DesktopFolderPath(fixture.fileSystem), path);
+    QCOMPARE(desktopFolderWithSeparator(fixture.fileSystem), path);
     fixture.fileSystem.desktopFolderPath = std::string(1, kPathSeparator);
-    QCOMPARE(DesktopFolderPath(fixture.fileSystem), std::string("/"));
+    QCOMPARE(desktopFolderWithSeparator(fixture.fileSystem), std::string("/"));
 }
 
 void StartupServicesTest::unknownDesktopFailsWithError5()
@@ -81,7 +81,7 @@ void StartupServicesTest::unknownDesktopFailsWithError5()
     WindowFixture fixture;
     fixture.fileSystem.desktopFolderPath.clear();
     try {
-        DesktopFolderPath(fixture.fileSystem);
+        desktopFolderWithSeparator(fixture.fileSystem);
         QFAIL("an unknown desktop gave a path");
     } catch (const Failure& failure) {
         QCOMPARE(failure.number(), error::kInvalidProcedureCall);
@@ -94,7 +94,7 @@ void StartupServicesTest::homePageOpensOnAboutOneStartInAHundred()
     // about once in a hundred starts and never opens the page twice in one start.
     fake::FakeShell shell;
     for (int hundredth = 0; hundredth < 100; ++hundredth)
-        OpenHomePageOccasionally(shell, [&] { return (hundredth + 0.5) / 100; });
+        openHomePageOccasionally(shell, [&] { return (hundredth + 0.5) / 100; });
     QCOMPARE(shell.openedUrls, std::vector<std::string>{std::string(kHomePageAddress)});
 
     const RandomFraction random = clockSeededRandom();

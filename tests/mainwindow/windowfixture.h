@@ -3,7 +3,7 @@
 // A real window on the offscreen platform, with its settings in a temporary folder, the real file
 // system with the program and desktop folders of the test's choice, and fake dialogs and shell.
 
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/qteventpump.h"
@@ -87,26 +87,26 @@ public:
     }
 
     // The window as created, before its start-up sequence.
-    Form1& create()
+    MainWindow& create()
     {
         window.reset();
-        window = std::make_unique<Form1>(Form1Platform{fileSystem, *settings, dialogs, shell, events,
-                                                       [this] { return randomFraction; },
-                                                       [this] {
-                                                           ++programEnds;
-                                                           if (onProgramEnd)
-                                                               onProgramEnd();
-                                                       }});
+        window = std::make_unique<MainWindow>(MainWindowPlatform{fileSystem, *settings, dialogs, shell,
+                                                                 events, [this] { return randomFraction; },
+                                                                 [this] {
+                                                                     ++programEnds;
+                                                                     if (onProgramEnd)
+                                                                         onProgramEnd();
+                                                                 }});
         return *window;
     }
 
     // A start of the program: the window is created, loaded and shown.
-    Form1& start()
+    MainWindow& start()
     {
         create();
         if (beforeLoad)
             beforeLoad(*window);
-        window->Form_Load();
+        window->startUp();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("window not exposed");
@@ -128,8 +128,8 @@ public:
     double randomFraction = 0.5;  // no home page
     int programEnds = 0;
     std::function<void()> onProgramEnd;
-    std::function<void(Form1&)> beforeLoad;
-    std::unique_ptr<Form1> window;
+    std::function<void(MainWindow&)> beforeLoad;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace delimora::test

@@ -40,7 +40,7 @@ private:
     QString m_hint;
 };
 
-// The input list (`ListView1`): one column in report view, items addressed from 1. Its mouse and
+// The input list: one column in report view, items addressed from 1. Its mouse and
 // key events go to the handlers the window installs; drops go to the drop handlers, and without
 // them a drop is refused.
 class FileListView final : public QTreeView, public FileListControl, public ListPointerControl {

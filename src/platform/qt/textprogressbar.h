@@ -21,7 +21,7 @@ private:
     QString m_text;
 };
 
-// `ProgressBar1` as the conversion drives it: a percentage and a text. Changes are painted with
+// The progress bar as the conversion drives it: a percentage and a text. Changes are painted with
 // the next repaint instead of at once, so a run that moves the bar for every line stays fast.
 class QtProgressControl final : public ProgressControl {
 public:

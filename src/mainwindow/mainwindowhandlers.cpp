@@ -1,6 +1,6 @@
-#include "mainwindow/form1handlers.h"
+#include "mainwindow/mainwindowhandlers.h"
 
-#include "mainwindow/form1view.h"
+#include "mainwindow/mainwindowview.h"
 #include "mainwindow/settingskeys.h"
 #include "platform/constants.h"
 #include "platform/controls.h"
@@ -46,31 +46,33 @@ std::string readWholeFile(FileSystem& fileSystem, const std::string& path)
 
 }  // namespace
 
-Form1Handlers::Form1Handlers(Form1View& view, Form1Services services)
+MainWindowHandlers::MainWindowHandlers(MainWindowView& view, MainWindowServices services)
     : m_view(view)
     , m_services(std::move(services))
 {
 }
 
-void Form1Handlers::Form_Load()
+void MainWindowHandlers::startUp()
 {
     GuardedProcedure guard(m_services.failures, windowProcedure("Form_Load"));
-    guard.step(100, [&] { ApplySkin(); });
+    guard.step(100, [&] { applySkin(); });
     guard.step(102, [&] {
         m_view.setCaption(std::string(kProductName));
         m_view.setProgramIcon();
-        SetApplicationTitle(m_services.dialogs);
+        setProductTitle(m_services.dialogs);
     });
     const std::string cursorPath = besideProgram(m_services.fileSystem, kCursorFile);
     bool cursorPresent = false;
-    guard.step(104, [&] { cursorPresent = FileExists(m_services.fileSystem, cursorPath); });
+    guard.step(104, [&] { cursorPresent = pathExists(m_services.fileSystem, cursorPath); });
     if (cursorPresent)
         guard.step(106, [&] { m_view.loadCustomPointer(cursorPath); });
-    guard.step(108, [&] { OpenHomePageOccasionally(m_services.shell, m_services.random); });
+    // The home page and the first sample-list check are one statement, so both report as 108.
+    guard.step(108, [&] { openHomePageOccasionally(m_services.shell, m_services.random); });
     guard.step(108, [&] {
         if (m_sampleListCheck)
             m_sampleListCheck();
     });
+    // Checked once more: a list that the first check left empty is built again.
     guard.step(126, [&] {
         if (m_sampleListCheck)
             m_sampleListCheck();
@@ -79,18 +81,20 @@ void Form1Handlers::Form_Load()
     guard.step(130, [&] { m_view.setListColumnWidth(kListColumnTwips); });
     guard.step(132, [&] {
         // The desktop folder is asked for first, even when a folder is stored.
-        const std::string desktop = DesktopFolderPath(m_services.fileSystem);
-        m_view.setText1(read(m_services.settings, setting::kOutputFolder, desktop));
+        const std::string desktop = desktopFolderWithSeparator(m_services.fileSystem);
+        m_view.setOutputFolder(read(m_services.settings, setting::kOutputFolder, desktop));
     });
-    guard.step(134, [&] { m_view.setOption1(parseYesNo(read(m_services.settings, setting::kOption1))); });
-    guard.step(136, [&] { m_view.setOption2(parseYesNo(read(m_services.settings, setting::kOption2))); });
-    if (m_view.option1())
-        guard.step(140, [&] { m_view.setFrame6Enabled(true); });
+    guard.step(134,
+               [&] { m_view.setSaveToFolder(parseYesNo(read(m_services.settings, setting::kOption1))); });
+    guard.step(
+        136, [&] { m_view.setSaveBesideOriginal(parseYesNo(read(m_services.settings, setting::kOption2))); });
+    if (m_view.saveToFolder())
+        guard.step(140, [&] { m_view.setOutputFolderEnabled(true); });
     else
-        guard.step(142, [&] { m_view.setFrame6Enabled(false); });
+        guard.step(142, [&] { m_view.setOutputFolderEnabled(false); });
 }
 
-void Form1Handlers::ApplySkin()
+void MainWindowHandlers::applySkin()
 {
     const std::string skinPath = besideProgram(m_services.fileSystem, kSkinFile);
     if (!m_services.fileSystem.fileExistsOnDisk(skinPath))
@@ -99,29 +103,29 @@ void Form1Handlers::ApplySkin()
     m_view.applyStyleSheet(readWholeFile(m_services.fileSystem, skinPath));
 }
 
-void Form1Handlers::Option1_Click()
+void MainWindowHandlers::onSaveToFolderClicked()
 {
-    saveOptionsAndEnableFrame6();
+    saveOptionsAndEnableOutputFolder();
 }
 
-void Form1Handlers::Option2_Click()
+void MainWindowHandlers::onSaveBesideOriginalClicked()
 {
-    saveOptionsAndEnableFrame6();
+    saveOptionsAndEnableOutputFolder();
 }
 
-void Form1Handlers::saveOptionsAndEnableFrame6()
+void MainWindowHandlers::saveOptionsAndEnableOutputFolder()
 {
-    write(m_services.settings, setting::kOption1, yesNoText(m_view.option1()));
-    write(m_services.settings, setting::kOption2, yesNoText(m_view.option2()));
-    m_view.setFrame6Enabled(m_view.option1());
+    write(m_services.settings, setting::kOption1, yesNoText(m_view.saveToFolder()));
+    write(m_services.settings, setting::kOption2, yesNoText(m_view.saveBesideOriginal()));
+    m_view.setOutputFolderEnabled(m_view.saveToFolder());
 }
 
-void Form1Handlers::Text1_Change()
+void MainWindowHandlers::onOutputFolderEdited()
 {
-    write(m_services.settings, setting::kOutputFolder, m_view.text1());
+    write(m_services.settings, setting::kOutputFolder, m_view.outputFolder());
 }
 
-void Form1Handlers::PushButton1_Click()
+void MainWindowHandlers::browseForOutputFolder()
 {
     GuardedProcedure guard(m_services.failures, windowProcedure("PushButton1_Click"));
     std::string folder;
@@ -133,12 +137,12 @@ void Form1Handlers::PushButton1_Click()
         return;
     guard.step(104, [&] { write(m_services.settings, setting::kLastFolderDot, folder); });
     if (folder.back() != kPathSeparator)
-        guard.step(106, [&] { m_view.setText1(folder + kPathSeparator); });
+        guard.step(106, [&] { m_view.setOutputFolder(folder + kPathSeparator); });
     else
-        guard.step(108, [&] { m_view.setText1(folder); });
+        guard.step(108, [&] { m_view.setOutputFolder(folder); });
 }
 
-void Form1Handlers::MouseMovedOver(PointerArea area)
+void MainWindowHandlers::onMouseOver(PointerArea area)
 {
     if (m_services.pointer.busy())
         return;

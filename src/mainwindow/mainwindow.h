@@ -2,9 +2,9 @@
 
 #include "convert/conversionrun.h"
 #include "filelist/listediting.h"
-#include "mainwindow/form1handlers.h"
-#include "mainwindow/form1view.h"
 #include "mainwindow/listfilling.h"
+#include "mainwindow/mainwindowhandlers.h"
+#include "mainwindow/mainwindowview.h"
 #include "mainwindow/windowpointer.h"
 #include "platform/controls.h"
 #include "platform/guarded.h"
@@ -31,46 +31,42 @@ class FileSystem;
 class SettingsStore;
 class Shell;
 
-// Ends the program at once, also in the middle of a run: settings are on disk already, and the
-// temporary file of an output still being written is removed, so no half-written output stays.
-[[noreturn]] void endProgramAtOnce();
-
 // Everything the window works with, given by main() or a test.
-struct Form1Platform {
+struct MainWindowPlatform {
     FileSystem& fileSystem;
     SettingsStore& settings;
     Dialogs& dialogs;
     Shell& shell;
     EventPump& events;
     RandomFraction random;
-    // Form_Unload: ends the program at once.
+    // Called when the window is closed; the program's main() ends the program at once.
     std::function<void()> endProgram;
 };
 
 // The main window. It creates its controls, forwards their events to the handlers and lets the
 // handlers and the conversion reach the controls through the platform interfaces.
 //
-//   Form1 window(platform);
-//   window.Form_Load();
+//   MainWindow window(platform);
+//   window.startUp();
 //   window.show();
-class Form1 final : public QWidget, public Form1View, public ConversionOptions {
+class MainWindow final : public QWidget, public MainWindowView, public ConversionOptions {
     Q_OBJECT
 public:
-    explicit Form1(Form1Platform platform, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(MainWindowPlatform platform, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    void Form_Load() { m_handlers->Form_Load(); }
+    void startUp() { m_handlers->startUp(); }
 
     FileListView& list() { return *m_list; }
     PointerControl& windowPointer() { return *m_pointer; }
     const FileListEditor& listEditor() const { return *m_listEditor; }
     FailureReporter& failures() { return m_failures; }
-    Form1Handlers& handlers() { return *m_handlers; }
+    MainWindowHandlers& handlers() { return *m_handlers; }
     const ConversionRun& conversion() const { return *m_conversion; }
     // The cursor the window shows now; none for each control's own.
     std::optional<QCursor> windowCursor() const { return m_pointer->windowCursor(); }
 
-    // Form1View
+    // MainWindowView
     void setCaption(const std::string& caption) override;
     void setProgramIcon() override;
     void recolourForSkin() override;
@@ -78,13 +74,15 @@ public:
     void loadCustomPointer(const std::string& cursorPath) override;
     void addListColumn(const std::string& title) override;
     void setListColumnWidth(int twips) override;
-    std::string text1() const override;
-    void setText1(const std::string& text) override;
-    bool option1() const override;
-    bool option2() const override;
-    void setOption1(bool selected) override;
-    void setOption2(bool selected) override;
-    void setFrame6Enabled(bool enabled) override;
+    void setOutputFolder(const std::string& text) override;
+    void setSaveToFolder(bool selected) override;
+    void setSaveBesideOriginal(bool selected) override;
+    void setOutputFolderEnabled(bool enabled) override;
+
+    // MainWindowView and ConversionOptions
+    std::string outputFolder() const override;
+    bool saveToFolder() const override;
+    bool saveBesideOriginal() const override;
 
     // ConversionOptions
     std::string separator() const override;
@@ -92,9 +90,6 @@ public:
     std::string xmlTag() const override;
     bool headerRow() const override;
     bool rowTags() const override;
-    bool saveToFolder() const override { return option1(); }
-    bool saveBesideOriginal() const override { return option2(); }
-    std::string outputFolder() const override { return text1(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,24 +107,24 @@ private:
     void setOption(QRadioButton& option, bool selected);
     int pixels(int twips) const;
 
-    Form1Platform m_platform;
+    MainWindowPlatform m_platform;
     MessageBoxFailureReporter m_failures;
 
-    FileListView* m_list = nullptr;
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QLineEdit* m_text4 = nullptr;
-    QLineEdit* m_text5 = nullptr;
-    QCheckBox* m_check1 = nullptr;
-    QCheckBox* m_check2 = nullptr;
-    QRadioButton* m_option1 = nullptr;
-    QRadioButton* m_option2 = nullptr;
-    QGroupBox* m_frame6 = nullptr;
-    TextProgressBar* m_progressBar = nullptr;
+    FileListView* m_list = nullptr;                      // ListView1
+    QLineEdit* m_outputFolderEdit = nullptr;             // Text1
+    QLineEdit* m_separatorEdit = nullptr;                // Text3
+    QLineEdit* m_rowTagEdit = nullptr;                   // Text4
+    QLineEdit* m_xmlTagEdit = nullptr;                   // Text5
+    QCheckBox* m_headerRowCheck = nullptr;               // Check1
+    QCheckBox* m_rowTagsCheck = nullptr;                 // Check2
+    QRadioButton* m_saveToFolderOption = nullptr;        // Option1
+    QRadioButton* m_saveBesideOriginalOption = nullptr;  // Option2
+    QGroupBox* m_outputFolderFrame = nullptr;            // Frame6
+    TextProgressBar* m_progressBar = nullptr;            // ProgressBar1
 
     std::unique_ptr<WindowPointer> m_pointer;
     std::unique_ptr<QtProgressControl> m_progress;
-    std::unique_ptr<Form1Handlers> m_handlers;
+    std::unique_ptr<MainWindowHandlers> m_handlers;
     std::unique_ptr<FileListEditor> m_listEditor;
     std::unique_ptr<ConversionRun> m_conversion;
     ListFillingHandlers m_listFilling;

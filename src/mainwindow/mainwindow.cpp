@@ -1,8 +1,7 @@
-#include "mainwindow/form1.h"
+#include "mainwindow/mainwindow.h"
 
 #include "mainwindow/controltable.h"
 #include "platform/failure.h"
-#include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/pointerimage.h"
 
@@ -17,8 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-
-#include <cstdlib>
 
 namespace delimora {
 
@@ -58,29 +55,23 @@ void setBackground(QWidget& widget, const QColor& colour)
 
 }  // namespace
 
-void endProgramAtOnce()
-{
-    removePendingTemporaryFiles();
-    std::_Exit(0);
-}
-
-Form1::Form1(Form1Platform platform, QWidget* parent)
+MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_platform(std::move(platform))
     , m_failures(m_platform.dialogs)
 {
     setUpWindow();
-    createForm1Controls(*this);
+    createControls(*this);
     findControls();
     paintWhite();
 
-    m_pointer =
-        std::make_unique<WindowPointer>(*this, *m_list, QList<QWidget*>{m_text1, m_text3, m_text4, m_text5});
+    m_pointer = std::make_unique<WindowPointer>(
+        *this, *m_list, QList<QWidget*>{m_outputFolderEdit, m_separatorEdit, m_rowTagEdit, m_xmlTagEdit});
     m_progress = std::make_unique<QtProgressControl>(*m_progressBar);
-    m_handlers = std::make_unique<Form1Handlers>(
-        *this, Form1Services{m_platform.fileSystem, m_platform.settings, m_platform.dialogs, m_platform.shell,
-                             m_failures, *m_pointer, m_platform.random});
+    m_handlers = std::make_unique<MainWindowHandlers>(
+        *this, MainWindowServices{m_platform.fileSystem, m_platform.settings, m_platform.dialogs,
+                                  m_platform.shell, m_failures, *m_pointer, m_platform.random});
     m_listEditor = std::make_unique<FileListEditor>(*m_list, *m_list, *m_pointer, m_failures,
                                                     besideProgram(m_platform.fileSystem, "drag.ico"));
     m_conversion = std::make_unique<ConversionRun>(
@@ -91,40 +82,40 @@ Form1::Form1(Form1Platform platform, QWidget* parent)
     watchPointerAreas();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::setUpWindow()
+void MainWindow::setUpWindow()
 {
     setObjectName(QStringLiteral("Form1"));
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9);
     font.setBold(true);
     setFont(font);
-    setFixedSize(pixels(kForm1WidthTwips), twipsToPixels(kForm1HeightTwips, logicalDpiY()));
+    setFixedSize(pixels(kWindowWidthTwips), twipsToPixels(kWindowHeightTwips, logicalDpiY()));
 }
 
-int Form1::pixels(int twips) const
+int MainWindow::pixels(int twips) const
 {
     return twipsToPixels(twips, logicalDpiX());
 }
 
-void Form1::findControls()
+void MainWindow::findControls()
 {
     m_list = findChild<FileListView*>(QStringLiteral("ListView1"));
-    m_text1 = findChild<QLineEdit*>(QStringLiteral("Text1"));
-    m_text3 = findChild<QLineEdit*>(QStringLiteral("Text3"));
-    m_text4 = findChild<QLineEdit*>(QStringLiteral("Text4"));
-    m_text5 = findChild<QLineEdit*>(QStringLiteral("Text5"));
-    m_check1 = findChild<QCheckBox*>(QStringLiteral("Check1"));
-    m_check2 = findChild<QCheckBox*>(QStringLiteral("Check2"));
-    m_option1 = findChild<QRadioButton*>(QStringLiteral("Option1"));
-    m_option2 = findChild<QRadioButton*>(QStringLiteral("Option2"));
-    m_frame6 = findChild<QGroupBox*>(QStringLiteral("Frame6"));
+    m_outputFolderEdit = findChild<QLineEdit*>(QStringLiteral("Text1"));
+    m_separatorEdit = findChild<QLineEdit*>(QStringLiteral("Text3"));
+    m_rowTagEdit = findChild<QLineEdit*>(QStringLiteral("Text4"));
+    m_xmlTagEdit = findChild<QLineEdit*>(QStringLiteral("Text5"));
+    m_headerRowCheck = findChild<QCheckBox*>(QStringLiteral("Check1"));
+    m_rowTagsCheck = findChild<QCheckBox*>(QStringLiteral("Check2"));
+    m_saveToFolderOption = findChild<QRadioButton*>(QStringLiteral("Option1"));
+    m_saveBesideOriginalOption = findChild<QRadioButton*>(QStringLiteral("Option2"));
+    m_outputFolderFrame = findChild<QGroupBox*>(QStringLiteral("Frame6"));
     m_progressBar = findChild<TextProgressBar*>(QStringLiteral("ProgressBar1"));
     m_list->setHint(QString::fromUtf8(kListHint));
 }
 
-void Form1::paintWhite()
+void MainWindow::paintWhite()
 {
     setBackground(*this, Qt::white);
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -134,7 +125,7 @@ void Form1::paintWhite()
     }
 }
 
-void Form1::recolourForSkin()
+void MainWindow::recolourForSkin()
 {
     const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
     setBackground(*this, buttonFace);
@@ -145,16 +136,16 @@ void Form1::recolourForSkin()
     }
 }
 
-void Form1::connectHandlers()
+void MainWindow::connectHandlers()
 {
-    connect(m_option1, &QRadioButton::clicked, this,
-            [this] { unguarded([this] { m_handlers->Option1_Click(); }); });
-    connect(m_option2, &QRadioButton::clicked, this,
-            [this] { unguarded([this] { m_handlers->Option2_Click(); }); });
-    connect(m_text1, &QLineEdit::textChanged, this,
-            [this] { unguarded([this] { m_handlers->Text1_Change(); }); });
+    connect(m_saveToFolderOption, &QRadioButton::clicked, this,
+            [this] { unguarded([this] { m_handlers->onSaveToFolderClicked(); }); });
+    connect(m_saveBesideOriginalOption, &QRadioButton::clicked, this,
+            [this] { unguarded([this] { m_handlers->onSaveBesideOriginalClicked(); }); });
+    connect(m_outputFolderEdit, &QLineEdit::textChanged, this,
+            [this] { unguarded([this] { m_handlers->onOutputFolderEdited(); }); });
     connect(findChild<QPushButton*>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
-            [this] { m_handlers->PushButton1_Click(); });
+            [this] { m_handlers->browseForOutputFolder(); });
     connect(findChild<QPushButton*>(QStringLiteral("PushButton4")), &QPushButton::clicked, this,
             [this] { m_listEditor->clearList(); });
     // A press while a run goes on arrives through the run's own yields; the run ignores it.
@@ -170,7 +161,7 @@ void Form1::connectHandlers()
     list.keyDown = [this](int keyCode, int shift) { m_listEditor->onKeyDown(keyCode, shift); };
 }
 
-void Form1::connectListFilling()
+void MainWindow::connectListFilling()
 {
     m_listFilling =
         delimora::connectListFilling({m_platform.fileSystem, m_platform.dialogs, m_platform.settings,
@@ -187,7 +178,7 @@ void Form1::connectListFilling()
     m_handlers->setSampleListCheck(m_listFilling.sampleListCheck);
 }
 
-void Form1::watchPointerAreas()
+void MainWindow::watchPointerAreas()
 {
     setMouseTracking(true);
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -205,23 +196,23 @@ void Form1::watchPointerAreas()
     }
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
         const auto area = m_pointerAreas.find(watched);
         if (area != m_pointerAreas.end())
-            m_handlers->MouseMovedOver(area->second);
+            m_handlers->onMouseOver(area->second);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::mouseMoveEvent(QMouseEvent* event)
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    m_handlers->MouseMovedOver(PointerArea::Plain);
+    m_handlers->onMouseOver(PointerArea::Plain);
     QWidget::mouseMoveEvent(event);
 }
 
-void Form1::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
@@ -234,29 +225,29 @@ void Form1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     if (m_platform.endProgram)
         m_platform.endProgram();
 }
 
-void Form1::setCaption(const std::string& caption)
+void MainWindow::setCaption(const std::string& caption)
 {
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void Form1::setProgramIcon()
+void MainWindow::setProgramIcon()
 {
     setWindowIcon(QIcon(QStringLiteral(":/delimora/delimora.png")));
 }
 
-void Form1::applyStyleSheet(const std::string& sheet)
+void MainWindow::applyStyleSheet(const std::string& sheet)
 {
     setStyleSheet(QString::fromStdString(sheet));
 }
 
-void Form1::loadCustomPointer(const std::string& cursorPath)
+void MainWindow::loadCustomPointer(const std::string& cursorPath)
 {
     const auto cursor = loadPointerFile(cursorPath);
     if (!cursor)
@@ -264,47 +255,47 @@ void Form1::loadCustomPointer(const std::string& cursorPath)
     m_pointer->setCustomImage(*cursor);
 }
 
-void Form1::addListColumn(const std::string& title)
+void MainWindow::addListColumn(const std::string& title)
 {
     m_list->addColumn(QString::fromStdString(title));
 }
 
-void Form1::setListColumnWidth(int twips)
+void MainWindow::setListColumnWidth(int twips)
 {
     m_list->header()->resizeSection(0, pixels(twips));
 }
 
-std::string Form1::text1() const
+std::string MainWindow::outputFolder() const
 {
-    return encodePath(m_text1->text());
+    return encodePath(m_outputFolderEdit->text());
 }
 
-void Form1::setText1(const std::string& text)
+void MainWindow::setOutputFolder(const std::string& text)
 {
-    m_text1->setText(decodePath(text));
+    m_outputFolderEdit->setText(decodePath(text));
 }
 
-bool Form1::option1() const
+bool MainWindow::saveToFolder() const
 {
-    return m_option1->isChecked();
+    return m_saveToFolderOption->isChecked();
 }
 
-bool Form1::option2() const
+bool MainWindow::saveBesideOriginal() const
 {
-    return m_option2->isChecked();
+    return m_saveBesideOriginalOption->isChecked();
 }
 
-void Form1::setOption1(bool selected)
+void MainWindow::setSaveToFolder(bool selected)
 {
-    setOption(*m_option1, selected);
+    setOption(*m_saveToFolderOption, selected);
 }
 
-void Form1::setOption2(bool selected)
+void MainWindow::setSaveBesideOriginal(bool selected)
 {
-    setOption(*m_option2, selected);
+    setOption(*m_saveBesideOriginalOption, selected);
 }
 
-void Form1::setOption(QRadioButton& option, bool selected)
+void MainWindow::setOption(QRadioButton& option, bool selected)
 {
     if (selected || !option.isChecked()) {
         option.setChecked(selected);
@@ -316,34 +307,34 @@ void Form1::setOption(QRadioButton& option, bool selected)
     option.setAutoExclusive(true);
 }
 
-void Form1::setFrame6Enabled(bool enabled)
+void MainWindow::setOutputFolderEnabled(bool enabled)
 {
-    m_frame6->setEnabled(enabled);
+    m_outputFolderFrame->setEnabled(enabled);
 }
 
-std::string Form1::separator() const
+std::string MainWindow::separator() const
 {
-    return m_text3->text().toStdString();
+    return m_separatorEdit->text().toStdString();
 }
 
-std::string Form1::rowTag() const
+std::string MainWindow::rowTag() const
 {
-    return m_text4->text().toStdString();
+    return m_rowTagEdit->text().toStdString();
 }
 
-std::string Form1::xmlTag() const
+std::string MainWindow::xmlTag() const
 {
-    return m_text5->text().toStdString();
+    return m_xmlTagEdit->text().toStdString();
 }
 
-bool Form1::headerRow() const
+bool MainWindow::headerRow() const
 {
-    return m_check1->isChecked();
+    return m_headerRowCheck->isChecked();
 }
 
-bool Form1::rowTags() const
+bool MainWindow::rowTags() const
 {
-    return m_check2->isChecked();
+    return m_rowTagsCheck->isChecked();
 }
 
 }  // namespace delimora

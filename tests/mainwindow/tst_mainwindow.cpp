@@ -18,7 +18,7 @@
 using namespace delimora;
 using delimora::test::WindowFixture;
 
-class Form1Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -30,10 +30,10 @@ private slots:
 
     void firstStartWithAnEmptyStore();
     void restartRestoresOutputFolderAndOptionsOnly();
-    void everyKeystrokeInText1IsSaved();
-    void optionClicksSaveBothAndSwitchFrame6();
+    void everyKeystrokeInTheOutputFolderIsSaved();
+    void optionClicksSaveBothAndSwitchTheOutputFolder();
 
-    void unknownDesktopReportsStep132AndLeavesText1Empty();
+    void unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty();
     void unreadableOptionKeepsItsState_data();
     void unreadableOptionKeepsItsState();
     void startWithoutSkinOrCursorReportsNothing();
@@ -52,7 +52,7 @@ private slots:
     void closingEndsTheProgram();
 };
 
-void Form1Test::controlsAreCreatedAsLaidOut_data()
+void MainWindowTest::controlsAreCreatedAsLaidOut_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
@@ -90,7 +90,7 @@ void Form1Test::controlsAreCreatedAsLaidOut_data()
     row("ProgressBar1", "delimora::TextProgressBar", "Form1", "Progress Bar", {120, 10340, 7800, 405});
 }
 
-void Form1Test::controlsAreCreatedAsLaidOut()
+void MainWindowTest::controlsAreCreatedAsLaidOut()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
@@ -99,7 +99,7 @@ void Form1Test::controlsAreCreatedAsLaidOut()
     QFETCH(QRect, twips);
 
     WindowFixture fixture;
-    Form1& window = fixture.create();  // as created, before the start-up sequence
+    MainWindow& window = fixture.create();  // as created, before the start-up sequence
     auto* control = window.findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
@@ -123,10 +123,10 @@ void Form1Test::controlsAreCreatedAsLaidOut()
     QCOMPARE(shown, caption);
 }
 
-void Form1Test::windowHasItsFixedFrameFontsAndColours()
+void MainWindowTest::windowHasItsFixedFrameFontsAndColours()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Delimora"));
     QVERIFY(!window.windowIcon().isNull());
@@ -168,10 +168,10 @@ void Form1Test::windowHasItsFixedFrameFontsAndColours()
     QVERIFY(qAbs(window.frameGeometry().center().y() - screen.center().y()) <= 1);
 }
 
-void Form1Test::tabOrderFollowsTheTable()
+void MainWindowTest::tabOrderFollowsTheTable()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     const QStringList expected = {"ListView1", "PushButton8", "PushButton9", "PushButton4", "PushButton5",
                                   "Check1",    "Check2",      "PushButton7", "Text3",       "Text4",
                                   "Text5",     "Option2",     "Option1",     "Text1",       "PushButton1"};
@@ -188,10 +188,10 @@ void Form1Test::tabOrderFollowsTheTable()
     Q_UNUSED(window);
 }
 
-void Form1Test::listHasOneColumnAndItsHint()
+void MainWindowTest::listHasOneColumnAndItsHint()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     FileListView& list = window.list();
     QCOMPARE(list.model()->columnCount(), 1);
     QVERIFY(!list.header()->isHidden());
@@ -208,7 +208,7 @@ void Form1Test::listHasOneColumnAndItsHint()
     QCOMPARE(list.model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), hint);
 }
 
-void Form1Test::firstStartWithAnEmptyStore()
+void MainWindowTest::firstStartWithAnEmptyStore()
 {
     WindowFixture fixture;
     fixture.start();
@@ -222,13 +222,13 @@ void Form1Test::firstStartWithAnEmptyStore()
     QVERIFY(fixture.settings->fileName().endsWith(QStringLiteral("Quillfen/Quillfen.conf")));
 }
 
-void Form1Test::restartRestoresOutputFolderAndOptionsOnly()
+void MainWindowTest::restartRestoresOutputFolderAndOptionsOnly()
 {
     WindowFixture fixture;
     fixture.start();
-    auto* text1 = fixture.control<QLineEdit>("Text1");
-    text1->clear();
-    QTest::keyClicks(text1, QStringLiteral("/out/typed"));
+    auto* outputFolderEdit = fixture.control<QLineEdit>("Text1");
+    outputFolderEdit->clear();
+    QTest::keyClicks(outputFolderEdit, QStringLiteral("/out/typed"));
     QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
     fixture.control<QLineEdit>("Text3")->setText(QStringLiteral(";"));
     fixture.control<QLineEdit>("Text4")->setText(QStringLiteral("line"));
@@ -251,22 +251,22 @@ void Form1Test::restartRestoresOutputFolderAndOptionsOnly()
     QVERIFY(fixture.dialogs.messages.empty());
 }
 
-void Form1Test::everyKeystrokeInText1IsSaved()
+void MainWindowTest::everyKeystrokeInTheOutputFolderIsSaved()
 {
     WindowFixture fixture;
     fixture.start();
-    auto* text1 = fixture.control<QLineEdit>("Text1");
-    text1->clear();
+    auto* outputFolderEdit = fixture.control<QLineEdit>("Text1");
+    outputFolderEdit->clear();
     QCOMPARE(fixture.storedValue("Output Folder"), std::optional<std::string>(""));
-    QTest::keyClick(text1, Qt::Key_Slash);
+    QTest::keyClick(outputFolderEdit, Qt::Key_Slash);
     QCOMPARE(fixture.storedValue("Output Folder"), std::optional<std::string>("/"));
-    QTest::keyClick(text1, Qt::Key_Q);
+    QTest::keyClick(outputFolderEdit, Qt::Key_Q);
     QCOMPARE(fixture.storedValue("Output Folder"), std::optional<std::string>("/q"));
-    QTest::keyClick(text1, Qt::Key_Backspace);
+    QTest::keyClick(outputFolderEdit, Qt::Key_Backspace);
     QCOMPARE(fixture.storedValue("Output Folder"), std::optional<std::string>("/"));
 }
 
-void Form1Test::optionClicksSaveBothAndSwitchFrame6()
+void MainWindowTest::optionClicksSaveBothAndSwitchTheOutputFolder()
 {
     WindowFixture fixture;
     fixture.start();
@@ -281,7 +281,7 @@ void Form1Test::optionClicksSaveBothAndSwitchFrame6()
     QVERIFY(fixture.control<QPushButton>("PushButton1")->isEnabled());
 }
 
-void Form1Test::unknownDesktopReportsStep132AndLeavesText1Empty()
+void MainWindowTest::unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty()
 {
     WindowFixture fixture;
     fixture.settings->setValue("Output Folder", "/stored/folder/");
@@ -296,13 +296,13 @@ void Form1Test::unknownDesktopReportsStep132AndLeavesText1Empty()
                                     "in Delimora2021/08/31.Form1.Form_Load at line 132\r\r"));
 }
 
-void Form1Test::unreadableOptionKeepsItsState_data()
+void MainWindowTest::unreadableOptionKeepsItsState_data()
 {
-    QTest::addColumn<QString>("option1");
-    QTest::addColumn<QString>("option2");
+    QTest::addColumn<QString>("storedSaveToFolder");
+    QTest::addColumn<QString>("storedSaveBesideOriginal");
     QTest::addColumn<int>("reportedStep");
-    QTest::addColumn<bool>("option1After");
-    QTest::addColumn<bool>("option2After");
+    QTest::addColumn<bool>("saveToFolderAfter");
+    QTest::addColumn<bool>("saveBesideOriginalAfter");
 
     QTest::newRow("Option1 unreadable keeps it selected") << "maybe"
                                                           << "" << 134 << true << false;
@@ -315,22 +315,22 @@ void Form1Test::unreadableOptionKeepsItsState_data()
                                      << "FALSE" << 0 << true << false;
 }
 
-void Form1Test::unreadableOptionKeepsItsState()
+void MainWindowTest::unreadableOptionKeepsItsState()
 {
-    QFETCH(QString, option1);
-    QFETCH(QString, option2);
+    QFETCH(QString, storedSaveToFolder);
+    QFETCH(QString, storedSaveBesideOriginal);
     QFETCH(int, reportedStep);
-    QFETCH(bool, option1After);
-    QFETCH(bool, option2After);
+    QFETCH(bool, saveToFolderAfter);
+    QFETCH(bool, saveBesideOriginalAfter);
 
     WindowFixture fixture;
-    fixture.settings->setValue("Option1", option1.toStdString());
-    if (!option2.isEmpty())
-        fixture.settings->setValue("Option2", option2.toStdString());
+    fixture.settings->setValue("Option1", storedSaveToFolder.toStdString());
+    if (!storedSaveBesideOriginal.isEmpty())
+        fixture.settings->setValue("Option2", storedSaveBesideOriginal.toStdString());
     fixture.start();
-    QCOMPARE(fixture.control<QRadioButton>("Option1")->isChecked(), option1After);
-    QCOMPARE(fixture.control<QRadioButton>("Option2")->isChecked(), option2After);
-    QCOMPARE(fixture.control<QGroupBox>("Frame6")->isEnabled(), option1After);
+    QCOMPARE(fixture.control<QRadioButton>("Option1")->isChecked(), saveToFolderAfter);
+    QCOMPARE(fixture.control<QRadioButton>("Option2")->isChecked(), saveBesideOriginalAfter);
+    QCOMPARE(fixture.control<QGroupBox>("Frame6")->isEnabled(), saveToFolderAfter);
     if (reportedStep == 0) {
         QVERIFY(fixture.dialogs.messages.empty());
     } else {
@@ -341,10 +341,10 @@ void Form1Test::unreadableOptionKeepsItsState()
     }
 }
 
-void Form1Test::startWithoutSkinOrCursorReportsNothing()
+void MainWindowTest::startWithoutSkinOrCursorReportsNothing()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     QVERIFY(fixture.dialogs.messages.empty());
     QVERIFY(window.styleSheet().isEmpty());
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
@@ -352,11 +352,11 @@ void Form1Test::startWithoutSkinOrCursorReportsNothing()
     QCOMPARE(window.windowCursor()->shape(), Qt::ArrowCursor);  // no hand to show
 }
 
-void Form1Test::skinRecoloursOnlyWindowFramesOptionsAndChecks()
+void MainWindowTest::skinRecoloursOnlyWindowFramesOptionsAndChecks()
 {
     WindowFixture fixture;
     QVERIFY(fixture.installShippedFile(QStringLiteral("x/o.cjs")));
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     QVERIFY(fixture.dialogs.messages.empty());
 
     QFile sheet(fixture.programFile(QStringLiteral("x/o.cjs")));
@@ -369,10 +369,10 @@ void Form1Test::skinRecoloursOnlyWindowFramesOptionsAndChecks()
         QCOMPARE(fixture.control<QWidget>(name)->palette().color(QPalette::Window), buttonFace);
 }
 
-void Form1Test::recolouringLeavesTextBoxesListAndButtonsAlone()
+void MainWindowTest::recolouringLeavesTextBoxesListAndButtonsAlone()
 {
     WindowFixture fixture;
-    Form1& window = fixture.create();
+    MainWindow& window = fixture.create();
     const QPalette standard = QGuiApplication::palette();
     window.recolourForSkin();
     QCOMPARE(window.palette().color(QPalette::Window), standard.color(QPalette::Button));
@@ -386,7 +386,7 @@ void Form1Test::recolouringLeavesTextBoxesListAndButtonsAlone()
     }
 }
 
-void Form1Test::unreadableCursorFileIsReportedAsStep106()
+void MainWindowTest::unreadableCursorFileIsReportedAsStep106()
 {
     WindowFixture fixture;
     QFile broken(fixture.programFile(QStringLiteral("HAND-M.CUR")));
@@ -399,7 +399,7 @@ void Form1Test::unreadableCursorFileIsReportedAsStep106()
         "Invalid picture\r\nin Delimora2021/08/31.Form1.Form_Load at line 106\r\r"));
 }
 
-void Form1Test::homePageOpensOnlyWhenTheDrawIsSeven_data()
+void MainWindowTest::homePageOpensOnlyWhenTheDrawIsSeven_data()
 {
     QTest::addColumn<double>("fraction");
     QTest::addColumn<bool>("opened");
@@ -411,7 +411,7 @@ void Form1Test::homePageOpensOnlyWhenTheDrawIsSeven_data()
     QTest::newRow("draw 100") << 0.9999 << false;
 }
 
-void Form1Test::homePageOpensOnlyWhenTheDrawIsSeven()
+void MainWindowTest::homePageOpensOnlyWhenTheDrawIsSeven()
 {
     QFETCH(double, fraction);
     QFETCH(bool, opened);
@@ -423,13 +423,13 @@ void Form1Test::homePageOpensOnlyWhenTheDrawIsSeven()
         QCOMPARE(fixture.shell.openedUrls[0], std::string(kHomePageAddress));
 }
 
-void Form1Test::shellFailureIsStep108AndTheSampleCheckStillRuns()
+void MainWindowTest::shellFailureIsStep108AndTheSampleCheckStillRuns()
 {
     WindowFixture fixture;
     fixture.randomFraction = 0.06;
     fixture.shell.failOpenUrl = true;
     int sampleChecks = 0;
-    fixture.beforeLoad = [&](Form1& window) {
+    fixture.beforeLoad = [&](MainWindow& window) {
         window.handlers().setSampleListCheck([&] { ++sampleChecks; });
     };
     fixture.start();
@@ -439,20 +439,20 @@ void Form1Test::shellFailureIsStep108AndTheSampleCheckStillRuns()
         "File not found\r\nin Delimora2021/08/31.Form1.Form_Load at line 108\r\r"));
 }
 
-void Form1Test::browseStoresFolderAndAddsOneSeparator_data()
+void MainWindowTest::browseStoresFolderAndAddsOneSeparator_data()
 {
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("outputFolder");
     QTest::newRow("a folder gets a separator") << "/data/in"
                                                << "/data/in/";
     QTest::newRow("the root keeps its single separator") << "/"
                                                          << "/";
 }
 
-void Form1Test::browseStoresFolderAndAddsOneSeparator()
+void MainWindowTest::browseStoresFolderAndAddsOneSeparator()
 {
     QFETCH(QString, chosen);
-    QFETCH(QString, text1);
+    QFETCH(QString, outputFolder);
     WindowFixture fixture;
     fixture.start();
     fixture.dialogs.folderAnswers.push_back(chosen.toStdString());
@@ -462,26 +462,26 @@ void Form1Test::browseStoresFolderAndAddsOneSeparator()
     QCOMPARE(fixture.dialogs.folderRequests[0].first, std::string("Please select folder:"));
     QCOMPARE(fixture.dialogs.folderRequests[0].second, std::string());  // never browsed before
     QCOMPARE(fixture.storedValue("LastFolderDot"), std::optional(chosen.toStdString()));
-    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), text1);
-    QCOMPARE(fixture.storedValue("Output Folder"), std::optional(text1.toStdString()));
+    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), outputFolder);
+    QCOMPARE(fixture.storedValue("Output Folder"), std::optional(outputFolder.toStdString()));
 }
 
-void Form1Test::cancelledBrowseChangesNothing()
+void MainWindowTest::cancelledBrowseChangesNothing()
 {
     WindowFixture fixture;
     fixture.settings->setValue("LastFolderDot", "/before");
     fixture.start();
-    const QString text1 = fixture.control<QLineEdit>("Text1")->text();
+    const QString folderBefore = fixture.control<QLineEdit>("Text1")->text();
     fixture.dialogs.folderAnswers.push_back("");
     QTest::mouseClick(fixture.control<QPushButton>("PushButton1"), Qt::LeftButton);
     QCOMPARE(fixture.dialogs.folderRequests.size(), 1u);
-    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), text1);
-    QCOMPARE(fixture.storedValue("Output Folder"), std::optional(text1.toStdString()));
+    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), folderBefore);
+    QCOMPARE(fixture.storedValue("Output Folder"), std::optional(folderBefore.toStdString()));
     QCOMPARE(fixture.storedValue("LastFolderDot"), std::optional<std::string>("/before"));
     QVERIFY(fixture.dialogs.messages.empty());
 }
 
-void Form1Test::nextBrowseStartsAtTheFolderLastChosen()
+void MainWindowTest::nextBrowseStartsAtTheFolderLastChosen()
 {
     WindowFixture fixture;
     fixture.start();
@@ -495,14 +495,14 @@ void Form1Test::nextBrowseStartsAtTheFolderLastChosen()
     QCOMPARE(fixture.dialogs.folderRequests[1].second, std::string("/chosen/here"));
 }
 
-void Form1Test::closingEndsTheProgram()
+void MainWindowTest::closingEndsTheProgram()
 {
     WindowFixture fixture;
-    Form1& window = fixture.start();
+    MainWindow& window = fixture.start();
     QCOMPARE(fixture.programEnds, 0);
     window.close();
     QCOMPARE(fixture.programEnds, 1);
 }
 
-QTEST_MAIN(Form1Test)
-#include "tst_form1.moc"
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

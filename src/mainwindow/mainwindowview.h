@@ -5,9 +5,9 @@
 namespace delimora {
 
 // What the window's own handlers need of its controls. Texts are bytes; paths stay paths.
-class Form1View {
+class MainWindowView {
 public:
-    virtual ~Form1View() = default;
+    virtual ~MainWindowView() = default;
 
     virtual void setCaption(const std::string& caption) = 0;
     virtual void setProgramIcon() = 0;
@@ -21,15 +21,16 @@ public:
     virtual void addListColumn(const std::string& title) = 0;
     virtual void setListColumnWidth(int twips) = 0;
 
-    virtual std::string text1() const = 0;
-    // A change of the text runs Text1_Change.
-    virtual void setText1(const std::string& text) = 0;
-    virtual bool option1() const = 0;
-    virtual bool option2() const = 0;
-    // Selecting one option clears the other; clearing leaves the other as it is.
-    virtual void setOption1(bool selected) = 0;
-    virtual void setOption2(bool selected) = 0;
-    virtual void setFrame6Enabled(bool enabled) = 0;
+    // The output folder's text box. A change of its text runs onOutputFolderEdited.
+    virtual std::string outputFolder() const = 0;
+    virtual void setOutputFolder(const std::string& text) = 0;
+    // The two save options. Selecting one clears the other; clearing leaves the other as it is.
+    virtual bool saveToFolder() const = 0;
+    virtual bool saveBesideOriginal() const = 0;
+    virtual void setSaveToFolder(bool selected) = 0;
+    virtual void setSaveBesideOriginal(bool selected) = 0;
+    // The frame of the output folder's text box and its browse button.
+    virtual void setOutputFolderEnabled(bool enabled) = 0;
 };
 
 }  // namespace delimora

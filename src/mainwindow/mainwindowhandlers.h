@@ -10,7 +10,7 @@ namespace delimora {
 class Dialogs;
 class FailureReporter;
 class FileSystem;
-class Form1View;
+class MainWindowView;
 class PointerControl;
 class SettingsStore;
 class Shell;
@@ -21,7 +21,7 @@ enum class PointerArea {
     Plain,       // the bare window, a frame, a check box, a text box: the default pointer
 };
 
-struct Form1Services {
+struct MainWindowServices {
     FileSystem& fileSystem;
     SettingsStore& settings;
     Dialogs& dialogs;
@@ -32,27 +32,27 @@ struct Form1Services {
 };
 
 // The window's own handlers: start-up, the save options, the output folder and the pointer
-// feedback. They drive the controls through Form1View, so they read as the steps they take.
-class Form1Handlers {
+// feedback. They drive the controls through MainWindowView, so they read as the steps they take.
+class MainWindowHandlers {
 public:
-    Form1Handlers(Form1View& view, Form1Services services);
+    MainWindowHandlers(MainWindowView& view, MainWindowServices services);
 
-    // Steps 108 and 126 of the start-up check the stored sample list; the list-filling code sets it.
+    // The start-up checks the stored sample list, twice; the list-filling code sets the check.
     void setSampleListCheck(std::function<void()> check) { m_sampleListCheck = std::move(check); }
 
-    void Form_Load();
-    void ApplySkin();
-    void Option1_Click();
-    void Option2_Click();
-    void Text1_Change();
-    void PushButton1_Click();
-    void MouseMovedOver(PointerArea area);
+    void startUp();
+    void applySkin();
+    void onSaveToFolderClicked();
+    void onSaveBesideOriginalClicked();
+    void onOutputFolderEdited();
+    void browseForOutputFolder();
+    void onMouseOver(PointerArea area);
 
 private:
-    void saveOptionsAndEnableFrame6();
+    void saveOptionsAndEnableOutputFolder();
 
-    Form1View& m_view;
-    Form1Services m_services;
+    MainWindowView& m_view;
+    MainWindowServices m_services;
     std::function<void()> m_sampleListCheck;
 };
 
