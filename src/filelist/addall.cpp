@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
-#include "platform/settingsstore.h"
+#include "platform/settingkeys.h"
 
 namespace delimora {
 
@@ -57,23 +57,22 @@ void addAllFilesInFolder(const ListServices& services)
     GuardedProcedure guard(services.reporter, windowProcedure("PushButton9_Click"));
     std::string extension;
     guard.step(100, [&] {
-        extension = services.dialogs.inputBox(
-            std::string(kExtensionPrompt),
-            services.settings.value(std::string(kExtensionKey), std::string(kExtensionDefault)));
+        extension = services.dialogs.inputBox(std::string(kExtensionPrompt),
+                                              readSetting(services.settings, setting::kAddAllExtension));
     });
     if (extension.empty())
         return;
-    guard.step(104, [&] { services.settings.setValue(std::string(kExtensionKey), extension); });
+    guard.step(104, [&] { writeSetting(services.settings, setting::kAddAllExtension, extension); });
 
     std::string folder;
     guard.step(106, [&] {
         folder = services.dialogs.browseForFolder(std::string(kFolderPrompt),
-                                                  services.settings.value(std::string(kLastFolderKey), ""));
+                                                  readSetting(services.settings, setting::kAddAllFolder));
     });
     if (folder.empty())
         return;
     // Out of order: storing the folder came late to this procedure and kept the number it got then.
-    guard.step(334, [&] { services.settings.setValue(std::string(kLastFolderKey), folder); });
+    guard.step(334, [&] { writeSetting(services.settings, setting::kAddAllFolder, folder); });
 
     guard.step(114, [&] { services.pointer.setPointer(Pointer::Hourglass); });
     // The pattern is taken as typed: "*" gives "*.*", and wildcards in the answer act as such.

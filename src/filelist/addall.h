@@ -10,9 +10,6 @@ class GuardedProcedure;
 struct ListServices;
 struct ScanServices;
 
-inline constexpr std::string_view kExtensionKey = "Extension";
-inline constexpr std::string_view kExtensionDefault = "txt";
-inline constexpr std::string_view kLastFolderKey = "LastFolder";
 inline constexpr std::string_view kExtensionPrompt =
     "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)";
 inline constexpr std::string_view kFolderPrompt = "Please select folder:";

@@ -10,7 +10,7 @@
 #include "platform/failure.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
-#include "platform/settingsstore.h"
+#include "platform/settingkeys.h"
 #include "platform/shell.h"
 
 namespace delimora {
@@ -62,20 +62,20 @@ void storeSampleList(const FileSystem& fileSystem, SettingsStore& settings, Even
             list += '|';
         list += folder + kPathSeparator + names[index];
     }
-    settings.setValue(std::string(kSnapshotKey), scrambleText(list, kSampleListKey, events));
+    writeSetting(settings, setting::kSampleList, scrambleText(list, kSampleListScrambleKey, events));
 }
 
 void storeSampleListIfMissing(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
 {
-    if (settings.value(std::string(kSnapshotKey), "").empty())
+    if (readSetting(settings, setting::kSampleList).empty())
         storeSampleList(fileSystem, settings, events);
 }
 
 void addSampleFiles(const ListServices& services)
 {
-    // A list never stored reads as the text of "no", which names no file.
-    const std::string stored = services.settings.value(std::string(kSnapshotKey), "False");
-    const std::string list = unscrambleText(stored, kSampleListKey, services.events);
+    // A list never stored reads empty and names no file.
+    const std::string stored = readSetting(services.settings, setting::kSampleList);
+    const std::string list = unscrambleText(stored, kSampleListScrambleKey, services.events);
     std::size_t start = 0;
     while (start < list.size()) {
         std::size_t end = list.find('|', start);

@@ -10,9 +10,8 @@ class FileSystem;
 class SettingsStore;
 struct ListServices;
 
-inline constexpr std::string_view kSnapshotKey = "Snapshot";
 // Not a secret: the stored sample list is only kept from reading as plain paths.
-inline constexpr std::string_view kSampleListKey = "keepsake";
+inline constexpr std::string_view kSampleListScrambleKey = "keepsake";
 inline constexpr std::string_view kSamplesFolderName = "Samples";
 inline constexpr std::string_view kOpenSamplesQuestion =
     "Would you like this software to open the folder where these sample files are stored (so that you "

@@ -1,13 +1,12 @@
 #include "mainwindow/mainwindowhandlers.h"
 
 #include "mainwindow/mainwindowview.h"
-#include "mainwindow/settingskeys.h"
 #include "platform/constants.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
-#include "platform/settingsstore.h"
+#include "platform/settingkeys.h"
 
 #include <utility>
 
@@ -18,21 +17,6 @@ namespace {
 constexpr std::string_view kCursorFile = "HAND-M.CUR";
 constexpr std::string_view kSkinFile = "x/o.cjs";
 constexpr int kListColumnTwips = 7000;
-
-std::string read(const SettingsStore& settings, const SettingKey& key, const std::string& defaultValue)
-{
-    return settings.value(std::string(key.key), defaultValue);
-}
-
-std::string read(const SettingsStore& settings, const SettingKey& key)
-{
-    return read(settings, key, std::string(key.defaultValue));
-}
-
-void write(SettingsStore& settings, const SettingKey& key, const std::string& value)
-{
-    settings.setValue(std::string(key.key), value);
-}
 
 std::string readWholeFile(FileSystem& fileSystem, const std::string& path)
 {
@@ -82,12 +66,15 @@ void MainWindowHandlers::startUp()
     guard.step(132, [&] {
         // The desktop folder is asked for first, even when a folder is stored.
         const std::string desktop = desktopFolderWithSeparator(m_services.fileSystem);
-        m_view.setOutputFolder(read(m_services.settings, setting::kOutputFolder, desktop));
+        m_view.setOutputFolder(readSetting(m_services.settings, setting::kOutputFolder, desktop));
     });
-    guard.step(134,
-               [&] { m_view.setSaveToFolder(parseYesNo(read(m_services.settings, setting::kOption1))); });
-    guard.step(
-        136, [&] { m_view.setSaveBesideOriginal(parseYesNo(read(m_services.settings, setting::kOption2))); });
+    guard.step(134, [&] {
+        m_view.setSaveToFolder(parseYesNo(readSetting(m_services.settings, setting::kSaveToFolder)));
+    });
+    guard.step(136, [&] {
+        m_view.setSaveBesideOriginal(
+            parseYesNo(readSetting(m_services.settings, setting::kSaveBesideOriginal)));
+    });
     if (m_view.saveToFolder())
         guard.step(140, [&] { m_view.setOutputFolderEnabled(true); });
     else
@@ -115,14 +102,14 @@ void MainWindowHandlers::onSaveBesideOriginalClicked()
 
 void MainWindowHandlers::saveOptionsAndEnableOutputFolder()
 {
-    write(m_services.settings, setting::kOption1, yesNoText(m_view.saveToFolder()));
-    write(m_services.settings, setting::kOption2, yesNoText(m_view.saveBesideOriginal()));
+    writeSetting(m_services.settings, setting::kSaveToFolder, yesNoText(m_view.saveToFolder()));
+    writeSetting(m_services.settings, setting::kSaveBesideOriginal, yesNoText(m_view.saveBesideOriginal()));
     m_view.setOutputFolderEnabled(m_view.saveToFolder());
 }
 
 void MainWindowHandlers::onOutputFolderEdited()
 {
-    write(m_services.settings, setting::kOutputFolder, m_view.outputFolder());
+    writeSetting(m_services.settings, setting::kOutputFolder, m_view.outputFolder());
 }
 
 void MainWindowHandlers::browseForOutputFolder()
@@ -130,12 +117,12 @@ void MainWindowHandlers::browseForOutputFolder()
     GuardedProcedure guard(m_services.failures, windowProcedure("PushButton1_Click"));
     std::string folder;
     guard.step(100, [&] {
-        folder = m_services.dialogs.browseForFolder("Please select folder:",
-                                                    read(m_services.settings, setting::kLastFolderDot));
+        folder = m_services.dialogs.browseForFolder(
+            "Please select folder:", readSetting(m_services.settings, setting::kOutputBrowseFolder));
     });
     if (folder.empty())
         return;
-    guard.step(104, [&] { write(m_services.settings, setting::kLastFolderDot, folder); });
+    guard.step(104, [&] { writeSetting(m_services.settings, setting::kOutputBrowseFolder, folder); });
     if (folder.back() != kPathSeparator)
         guard.step(106, [&] { m_view.setOutputFolder(folder + kPathSeparator); });
     else

@@ -17,13 +17,13 @@ namespace {
 
 using test::Items;
 
-std::string scramble(std::string_view text, std::string_view key = kSampleListKey)
+std::string scramble(std::string_view text, std::string_view key = kSampleListScrambleKey)
 {
     NoEventPump events;
     return scrambleText(text, key, events);
 }
 
-std::string unscramble(std::string_view text, std::string_view key = kSampleListKey)
+std::string unscramble(std::string_view text, std::string_view key = kSampleListScrambleKey)
 {
     NoEventPump events;
     return unscrambleText(text, key, events);

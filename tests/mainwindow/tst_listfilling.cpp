@@ -53,7 +53,7 @@ bool dragAndDrop(FileListView& list, QMimeData& data)
 std::string unscrambled(const std::optional<std::string>& stored)
 {
     NoEventPump events;
-    return unscrambleText(stored.value_or(""), kSampleListKey, events);
+    return unscrambleText(stored.value_or(""), kSampleListScrambleKey, events);
 }
 
 }  // namespace
@@ -218,12 +218,12 @@ void ListFillingTest::settingsKeepEveryScrambledByte()
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("settings.conf"));
     NoEventPump events;
-    const std::string scrambled = scrambleText(plain.toStdString(), kSampleListKey, events);
+    const std::string scrambled = scrambleText(plain.toStdString(), kSampleListScrambleKey, events);
     QtSettingsStore(file).setValue("Snapshot", scrambled);
     const std::optional<std::string> reread = QtSettingsStore(file).value("Snapshot");
     QVERIFY(reread.has_value());
     QCOMPARE(QByteArray::fromStdString(*reread), QByteArray::fromStdString(scrambled));
-    QCOMPARE(QByteArray::fromStdString(unscrambleText(*reread, kSampleListKey, events)), plain);
+    QCOMPARE(QByteArray::fromStdString(unscrambleText(*reread, kSampleListScrambleKey, events)), plain);
 }
 
 QTEST_MAIN(ListFillingTest)
