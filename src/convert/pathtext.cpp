@@ -5,11 +5,6 @@
 
 namespace delimora {
 
-std::string IndentSpaces(int count)
-{
-    return count > 0 ? std::string(static_cast<std::size_t>(count), ' ') : std::string();
-}
-
 std::string fileNameOf(std::string_view path, char separator)
 {
     const auto last = path.rfind(separator);

@@ -12,9 +12,6 @@ class FileSystem;
 // Text and path helpers shared by the conversion and the list-filling code. Paths are joined by
 // plain concatenation; `separator` is the platform's unless a caller asks for the other style.
 
-// `count` spaces; nothing for a count below 1.
-std::string IndentSpaces(int count);
-
 // The part after the last separator: "/in/data.txt" gives "data.txt", "/in/" gives "".
 std::string fileNameOf(std::string_view path, char separator = kPathSeparator);
 

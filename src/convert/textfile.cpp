@@ -225,22 +225,4 @@ bool LineReader::next(std::string_view& line)
     }
 }
 
-std::vector<std::string> ReadTextFileLines(FileSystem& fileSystem, const std::string& path)
-{
-    const auto input = fileSystem.openForReading(path);
-    LineReader reader(*input);
-    std::vector<std::string> lines;
-    std::string_view line;
-    while (reader.next(line))
-        lines.emplace_back(line);
-    return lines;
-}
-
-void WriteTextFile(FileSystem& fileSystem, std::string_view text, const std::string& path)
-{
-    const auto output = fileSystem.createReplacing(path);
-    output->write(text);
-    output->commit();
-}
-
 }  // namespace delimora

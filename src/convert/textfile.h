@@ -5,11 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace delimora {
 
-class FileSystem;
 class IoThread;
 class InputFile;
 
@@ -82,13 +80,5 @@ private:
     std::unique_ptr<IoThread> m_ownHelper;
     std::unique_ptr<IoThread>* m_helper = &m_ownHelper;
 };
-
-// The lines of the text file at `path`, without their line ends. Throws Failure when the file
-// cannot be read.
-std::vector<std::string> ReadTextFileLines(FileSystem& fileSystem, const std::string& path);
-
-// Writes `text` as the whole content of the file at `path`, replacing any file there only once
-// the new content is complete. Throws Failure; a failed write leaves an existing file as it was.
-void WriteTextFile(FileSystem& fileSystem, std::string_view text, const std::string& path);
 
 }  // namespace delimora

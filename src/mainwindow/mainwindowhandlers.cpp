@@ -50,7 +50,7 @@ void MainWindowHandlers::startUp()
     guard.step(104, [&] { cursorPresent = pathExists(m_services.fileSystem, cursorPath); });
     if (cursorPresent)
         guard.step(106, [&] { m_view.loadCustomPointer(cursorPath); });
-    // The home page and the first sample-list check are one statement, so both report as 108.
+    // The home page and the first sample-list check are one statement, so both report one number.
     guard.step(108, [&] { openHomePageOccasionally(m_services.shell, m_services.random); });
     guard.step(108, [&] {
         if (m_sampleListCheck)

@@ -54,12 +54,5 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"PosixThreeBecomeTwo", '/', "a///b", "b", "a///", "a//b"}),
     test::CaseName());
 
-TEST(IndentSpaces, CountsBelowOneGiveNothing)
-{
-    EXPECT_EQ(IndentSpaces(2), "  ");
-    EXPECT_EQ(IndentSpaces(0), "");
-    EXPECT_EQ(IndentSpaces(-3), "");
-}
-
 }  // namespace
 }  // namespace delimora

@@ -1,6 +1,5 @@
 #include "convert/textfile.h"
 
-#include "platform/failure.h"
 #include "platform/posix/posixfilesystem.h"
 
 #include "fakes/tempfolder.h"
@@ -22,6 +21,18 @@ void PrintTo(const LinesCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// Every line of the file at `path`.
+std::vector<std::string> linesOf(FileSystem& fileSystem, const std::string& path)
+{
+    const auto input = fileSystem.openForReading(path);
+    LineReader reader(*input);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
 class ReadLines : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(ReadLines, SplitsAtEveryLineEnd)
@@ -29,7 +40,7 @@ TEST_P(ReadLines, SplitsAtEveryLineEnd)
     test::TempFolder folder;
     PosixFileSystem fileSystem;
     const std::string path = folder.write("in.txt", GetParam().content);
-    EXPECT_EQ(ReadTextFileLines(fileSystem, path), GetParam().lines);
+    EXPECT_EQ(linesOf(fileSystem, path), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,39 +74,6 @@ TEST(ReadLines, LinesLongerThanTheBlockAndCrLfAcrossBlocks)
         EXPECT_EQ(lines, (std::vector<std::string>{"ab", longLine, "cd"})) << "block size " << blockSize;
         EXPECT_EQ(reader.bytesDone(), 4 + longLine.size() + 2 + 3);
     }
-}
-
-TEST(ReadLines, MissingFileFails)
-{
-    test::TempFolder folder;
-    PosixFileSystem fileSystem;
-    EXPECT_THROW(ReadTextFileLines(fileSystem, folder / "missing.txt"), Failure);
-}
-
-TEST(WriteText, WritesExactlyTheTextOverAnyOldContent)
-{
-    test::TempFolder folder;
-    PosixFileSystem fileSystem;
-    const std::string path = folder / "out.txt";
-    WriteTextFile(fileSystem, "", path);
-    EXPECT_EQ(test::readFile(path), "");
-    folder.write("out.txt", std::string(5000, 'o'));
-    WriteTextFile(fileSystem, "new\r\ntext", path);
-    EXPECT_EQ(test::readFile(path), "new\r\ntext");
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.txt"});
-}
-
-TEST(WriteText, FailureLeavesTheOldFileAndNoTemporaryFile)
-{
-    test::TempFolder folder;
-    PosixFileSystem fileSystem;
-    try {
-        WriteTextFile(fileSystem, "x", folder / "missing/out.txt");
-        FAIL() << "the folder does not exist";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.number(), error::kPathNotFound);
-    }
-    EXPECT_TRUE(folder.names().empty());
 }
 
 }  // namespace
