@@ -104,8 +104,8 @@ void ConversionRun::convertAll()
 
     bool listEmpty = false;
     guard.step(120, [&] { listEmpty = m_platform.list.count() == 0; });
-    // The messages that end a run early keep the numbers of the end of the run, where they stand
-    // in every failure report users have seen.
+    // The two messages that end a run early are numbered as the last steps of the run, where
+    // they have always stood.
     if (listEmpty) {
         guard.step(286, [&] { inform(m_platform.dialogs, "No files added."); });
         return;
