@@ -75,7 +75,9 @@ public:
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
     virtual std::unique_ptr<OutputFile> createReplacing(const std::string& path) = 0;
 
-    // The folder of the running program, without a trailing separator (but for the root).
+    // The folder of the program's read-only files (samples, skin, pointers), without a trailing
+    // separator (but for the root): the executable's folder in the build tree, the installed
+    // data folder after an install.
     virtual std::string programFolder() const = 0;
     // The user's desktop folder without a trailing separator; empty when it cannot be determined.
     virtual std::string desktopFolder() const = 0;

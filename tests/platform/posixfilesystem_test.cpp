@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,6 +269,44 @@ TEST(PosixFileSystem, ProgramFolderIsWhereTheExecutableLies)
     EXPECT_EQ(folder, real);
     std::free(real);
 }
+
+// Where the program's read-only files are found, for an executable in <root>/bin.
+struct DataFolderCase {
+    const char* name;
+    const char* dataEntry;  // what lies where an install puts the data: "folder", "file" or nothing
+    bool installed;         // expected: the data folder (else the executable's folder)
+};
+
+void PrintTo(const DataFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramDataFolder : public testing::TestWithParam<DataFolderCase> {};
+
+TEST_P(ProgramDataFolder, IsTheInstalledDataFolderWhenThereElseTheExecutablesFolder)
+{
+    const DataFolderCase& c = GetParam();
+    test::TempFolder root;
+    const std::string program = root.makeFolder("bin");
+    const std::string data =
+        (std::filesystem::path(program) / kDataFolderFromProgram).lexically_normal().string();
+    ASSERT_EQ(data.rfind(root.path() + "/", 0), 0u) << data;
+    const std::string dataName = data.substr(root.path().size() + 1);
+    if (std::string_view(c.dataEntry) == "folder")
+        root.makeFolder(dataName);
+    else if (std::string_view(c.dataEntry) == "file")
+        root.write(dataName, "x");
+
+    const std::string folder = programDataFolder(program);
+    EXPECT_EQ(folder, c.installed ? data : program);
+    EXPECT_EQ(folder.find(".."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ProgramDataFolder,
+                         testing::Values(DataFolderCase{"BuildTree", "", false},
+                                         DataFolderCase{"Installed", "folder", true},
+                                         DataFolderCase{"FileInThePlaceOfTheFolder", "file", false}));
 
 // Sets environment variables for one test and puts the old values back.
 class Environment {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
@@ -17,7 +18,14 @@
 #include <unistd.h>
 #include <utility>
 
+// Set by the build from the install folders; this is the layout of a default install.
+#ifndef DELIMORA_DATA_FROM_PROGRAM
+#define DELIMORA_DATA_FROM_PROGRAM "../share/delimora"
+#endif
+
 namespace delimora {
+
+const std::string_view kDataFolderFromProgram = DELIMORA_DATA_FROM_PROGRAM;
 
 namespace {
 
@@ -396,7 +404,18 @@ std::string PosixFileSystem::programFolder() const
     if (length <= 0 || static_cast<std::size_t>(length) >= executable.size())
         return {};
     executable.resize(static_cast<std::size_t>(length));
-    return folderOf(executable);
+    return programDataFolder(folderOf(executable));
+}
+
+std::string programDataFolder(const std::string& executableFolder)
+{
+    // The link the kernel gives for the executable has no links or ".." left in it, so the
+    // steps back out of its folder can be taken by name: "<prefix>/bin/../share/delimora"
+    // becomes "<prefix>/share/delimora", the path shown for the samples.
+    const std::filesystem::path installed =
+        (std::filesystem::path(executableFolder) / kDataFolderFromProgram).lexically_normal();
+    const std::string candidate = withoutTrailingSeparators(installed.string());
+    return isFolder(candidate) ? candidate : executableFolder;
 }
 
 std::string PosixFileSystem::desktopFolder() const

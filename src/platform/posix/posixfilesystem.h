@@ -2,6 +2,9 @@
 
 #include "platform/filesystem.h"
 
+#include <string>
+#include <string_view>
+
 namespace delimora {
 
 // The real file system of a POSIX system.
@@ -22,6 +25,13 @@ public:
     std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override;
     bool fileExistsOnDisk(const std::string& path) const override;
 };
+
+// The folder of the program's read-only files (samples, skin, pointers) for an executable in
+// `executableFolder`: the installed data folder, kDataFolderFromProgram away from it, when that
+// exists (`<prefix>/share/delimora` for `<prefix>/bin`), else the executable's own folder, where
+// the build tree keeps them. programFolder() reports it.
+std::string programDataFolder(const std::string& executableFolder);
+extern const std::string_view kDataFolderFromProgram;
 
 // Removes the temporary files of outputs still being written. The window calls it when it is
 // closed in the middle of a run, just before the process ends, so no partial file remains.
