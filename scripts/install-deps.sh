@@ -8,6 +8,9 @@ packages=(
     libgtest-dev libxml2-dev libxml2-utils
     fonts-liberation
     xvfb xauth
+    librsvg2-bin  # renders the icon sizes at build time
+    # scripts/check-install.sh: validators, the Debian package and its lint
+    desktop-file-utils appstream man-db groff-base dpkg-dev file lintian bash-completion strace
 )
 
 missing=()
