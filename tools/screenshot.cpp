@@ -1,6 +1,7 @@
 // Takes the picture of the main window that the README shows: the real window, started as the
 // program starts it, with a few files in its list. Run by scripts/screenshot.sh under Xvfb.
 
+#include "buildtreefilesystem.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
@@ -23,7 +24,8 @@ int main(int argc, char* argv[])
     QTemporaryDir settingsFolder;  // the user's own settings stay untouched
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
 
-    delimora::PosixFileSystem fileSystem;
+    delimora::PosixFileSystem realFileSystem;
+    delimora::BuildTreeFileSystem fileSystem(realFileSystem);
     delimora::QtSettingsStore settings;
     delimora::QtDialogs dialogs;
     delimora::QtShell shell;

@@ -5,6 +5,7 @@
 //
 // Run it on the offscreen platform or under Xvfb; settings go to a temporary folder.
 
+#include "buildtreefilesystem.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/filelistview.h"
@@ -52,7 +53,8 @@ int main(int argc, char* argv[])
     QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
 
-    delimora::PosixFileSystem fileSystem;
+    delimora::PosixFileSystem realFileSystem;
+    delimora::BuildTreeFileSystem fileSystem(realFileSystem);
     delimora::QtSettingsStore settings;
     delimora::fake::FakeDialogs dialogs;  // messages are counted, not shown
     delimora::fake::FakeShell shell;

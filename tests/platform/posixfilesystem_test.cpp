@@ -264,7 +264,7 @@ TEST(PosixFileSystem, ProgramFolderIsWhereTheExecutableLies)
     const std::string folder = fileSystem.programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '/');
-    char* real = ::realpath(DELIMORA_PROGRAM_DIR, nullptr);
+    char* real = ::realpath(DELIMORA_TEST_EXECUTABLE_DIR, nullptr);
     ASSERT_NE(real, nullptr);
     EXPECT_EQ(folder, real);
     std::free(real);
