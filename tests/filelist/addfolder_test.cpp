@@ -212,7 +212,7 @@ TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Application Error");
     EXPECT_EQ(dialogs.messages[0].text,
-              applicationErrorText(Failure(error::kTooManyFiles),
+              applicationErrorText(Failure(error::kTooManyFiles, top + "a/"),
                                    {kScanPrefix, "AddFolder", "GetSubDirectories2016"}, 118));
     EXPECT_NE(dialogs.messages[0].text.find(
                   "in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 118"),

@@ -396,7 +396,8 @@ void MainWindowTest::unreadableCursorFileIsReportedAsStep106()
     fixture.start();
     QCOMPARE(fixture.dialogs.messages.size(), 1u);
     QVERIFY(fixture.dialogs.messages[0].text.starts_with(
-        "Invalid picture\r\nin Delimora2021/08/31.Form1.Form_Load at line 106\r\r"));
+        "Invalid picture: " + test::bytes(broken.fileName()) +
+        "\r\nin Delimora2021/08/31.Form1.Form_Load at line 106\r\r"));
 }
 
 void MainWindowTest::homePageOpensOnlyWhenTheDrawIsSeven_data()
@@ -436,7 +437,8 @@ void MainWindowTest::shellFailureIsStep108AndTheSampleCheckStillRuns()
     QCOMPARE(sampleChecks, 2);  // steps 108 and 126
     QCOMPARE(fixture.dialogs.messages.size(), 1u);
     QVERIFY(fixture.dialogs.messages[0].text.starts_with(
-        "File not found\r\nin Delimora2021/08/31.Form1.Form_Load at line 108\r\r"));
+        "File not found: " + std::string(kHomePageAddress) +
+        "\r\nin Delimora2021/08/31.Form1.Form_Load at line 108\r\r"));
 }
 
 void MainWindowTest::browseStoresFolderAndAddsOneSeparator_data()
