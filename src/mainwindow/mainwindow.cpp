@@ -60,6 +60,7 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_platform(std::move(platform))
     , m_failures(m_platform.dialogs)
+    , m_settings(m_platform.settings, m_platform.dialogs)
 {
     setUpWindow();
     createControls(*this);
@@ -70,8 +71,8 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
         *this, *m_list, QList<QWidget*>{m_outputFolderEdit, m_separatorEdit, m_rowTagEdit, m_xmlTagEdit});
     m_progress = std::make_unique<QtProgressControl>(*m_progressBar);
     m_handlers = std::make_unique<MainWindowHandlers>(
-        *this, MainWindowServices{m_platform.fileSystem, m_platform.settings, m_platform.dialogs,
-                                  m_platform.shell, m_failures, *m_pointer, m_platform.random});
+        *this, MainWindowServices{m_platform.fileSystem, m_settings, m_platform.dialogs, m_platform.shell,
+                                  m_failures, *m_pointer, m_platform.random});
     m_listEditor = std::make_unique<FileListEditor>(*m_list, *m_list, *m_pointer, m_failures,
                                                     besideProgram(m_platform.fileSystem, "drag.ico"));
     m_conversion = std::make_unique<ConversionRun>(
@@ -164,8 +165,8 @@ void MainWindow::connectHandlers()
 void MainWindow::connectListFilling()
 {
     m_listFilling =
-        delimora::connectListFilling({m_platform.fileSystem, m_platform.dialogs, m_platform.settings,
-                                      m_platform.shell, m_platform.events, m_failures, *m_pointer, *m_list});
+        delimora::connectListFilling({m_platform.fileSystem, m_platform.dialogs, m_settings, m_platform.shell,
+                                      m_platform.events, m_failures, *m_pointer, *m_list});
     const auto bind = [this](const char* button, const std::function<void()>& handler) {
         if (handler)
             connect(findChild<QPushButton*>(QLatin1String(button)), &QPushButton::clicked, this, handler);

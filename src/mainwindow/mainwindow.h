@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/guarded.h"
 #include "platform/qt/textprogressbar.h"
+#include "platform/settingsstore.h"
 
 #include <QWidget>
 
@@ -109,6 +110,7 @@ private:
 
     MainWindowPlatform m_platform;
     MessageBoxFailureReporter m_failures;
+    ReportingSettingsStore m_settings;  // the platform's, telling a failed write once
 
     FileListView* m_list = nullptr;                      // ListView1
     QLineEdit* m_outputFolderEdit = nullptr;             // Text1

@@ -32,6 +32,7 @@ private slots:
     void restartRestoresOutputFolderAndOptionsOnly();
     void everyKeystrokeInTheOutputFolderIsSaved();
     void optionClicksSaveBothAndSwitchTheOutputFolder();
+    void aSettingsWriteThatFailsIsToldOncePerStart();
 
     void unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty();
     void unreadableOptionKeepsItsState_data();
@@ -279,6 +280,27 @@ void MainWindowTest::optionClicksSaveBothAndSwitchTheOutputFolder()
     QCOMPARE(fixture.storedValue("Option1"), std::optional<std::string>("True"));
     QCOMPARE(fixture.storedValue("Option2"), std::optional<std::string>("False"));
     QVERIFY(fixture.control<QPushButton>("PushButton1")->isEnabled());
+}
+
+void MainWindowTest::aSettingsWriteThatFailsIsToldOncePerStart()
+{
+    WindowFixture fixture;
+    // The settings folder cannot be made: a file has its name.
+    const QString file = fixture.settings->fileName();
+    QFile blocker(QFileInfo(file).absolutePath());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::string told = settingsWriteFailureText(Failure(error::kPathNotFound, test::bytes(file)));
+
+    fixture.start();
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{told});
+    QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::keyClicks(fixture.control<QLineEdit>("Text1"), "x");
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{told});
+
+    fixture.start();
+    QCOMPARE(fixture.dialogs.messageTexts(), (std::vector<std::string>{told, told}));
+    QCOMPARE(fixture.settings->value("Option2"), std::optional<std::string>("True"));
 }
 
 void MainWindowTest::unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty()
