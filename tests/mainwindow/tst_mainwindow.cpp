@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace delimora;
 using delimora::test::WindowFixture;
 
@@ -32,6 +35,7 @@ private slots:
     void restartRestoresOutputFolderAndOptionsOnly();
     void everyKeystrokeInTheOutputFolderIsSaved();
     void optionClicksSaveBothAndSwitchTheOutputFolder();
+    void storedOutputFolderThatIsNotUtf8KeepsItsBytes();
     void aSettingsWriteThatFailsIsToldOncePerStart();
 
     void unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty();
@@ -280,6 +284,36 @@ void MainWindowTest::optionClicksSaveBothAndSwitchTheOutputFolder()
     QCOMPARE(fixture.storedValue("Option1"), std::optional<std::string>("True"));
     QCOMPARE(fixture.storedValue("Option2"), std::optional<std::string>("False"));
     QVERIFY(fixture.control<QPushButton>("PushButton1")->isEnabled());
+}
+
+void MainWindowTest::storedOutputFolderThatIsNotUtf8KeepsItsBytes()
+{
+    WindowFixture fixture;
+    const std::string folder = test::bytes(fixture.path(QStringLiteral("caf"))) + "\xE9/";
+    QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
+    // As the settings file holds it after an earlier version stored the folder.
+    {
+        QFile stored(fixture.settings->fileName());
+        QDir().mkpath(QFileInfo(stored).absolutePath());
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("[Delimora]\nOutput Folder=@ByteArray(" + fixture.path(QStringLiteral("caf")).toUtf8() +
+                     "\\xe9/)\n");
+    }
+    fixture.settings = std::make_unique<QtSettingsStore>();
+    MainWindow& window = fixture.start();
+
+    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), fixture.path(QStringLiteral("caf\u00E9/")));
+    QCOMPARE(QtSettingsStore(fixture.settings->fileName()).value("Output Folder"), std::optional(folder));
+
+    QFile input(fixture.path(QStringLiteral("orders.csv")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("k\n1\n");
+    input.close();
+    window.list().addItem(test::bytes(input.fileName()));
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    QVERIFY(::access((folder + "orders.xml").c_str(), F_OK) == 0);
+    QCOMPARE(QtSettingsStore(fixture.settings->fileName()).value("Output Folder"), std::optional(folder));
 }
 
 void MainWindowTest::aSettingsWriteThatFailsIsToldOncePerStart()
