@@ -57,6 +57,47 @@ bool claimFolder(const FileSystem& fileSystem, const std::string& folder, TakenF
     }
 }
 
+// Claims every folder that encloses `folder`, so that a link up to one of them is never
+// followed: it would walk the chosen tree again, and through "/" or the home folder the whole
+// file system. Enclosing are the folders its path names on the way down ("/home/ann" for
+// "/home/ann/link/in") and the folders above where it really lies ("/data" when "link" leads
+// to "/data/in"). The root always counts.
+void claimEnclosingFolders(const FileSystem& fileSystem, const std::string& folder, TakenFolders& taken)
+{
+    const auto claim = [&](const std::string& path) -> std::optional<FileIdentity> {
+        try {
+            const std::optional<FileIdentity> identity = fileSystem.identity(path);
+            if (identity)
+                taken.insert(*identity);
+            return identity;
+        } catch (const Failure&) {
+            return std::nullopt;
+        }
+    };
+    claim(std::string(1, kPathSeparator));
+
+    std::string path = withoutTrailingSeparators(folder);
+    std::optional<FileIdentity> current = path.empty() ? std::nullopt : claim(path);
+    if (!current)
+        return;
+    // The folders the path names, from the innermost outwards; a relative path ends at ".".
+    for (std::size_t end = path.find_last_of(kPathSeparator); end != std::string::npos && end > 0;
+         end = path.find_last_of(kPathSeparator, end - 1))
+        claim(path.substr(0, end));
+    if (path.front() != kPathSeparator)
+        claim(".");
+
+    // The real parents: ".." is resolved where the folder lies, after any link on the way.
+    while (current && path.size() + 3 < kMaxPathLength) {
+        path += kPathSeparator;
+        path += "..";
+        const std::optional<FileIdentity> parent = claim(path);
+        if (parent == current)
+            break;  // the root is its own parent
+        current = parent;
+    }
+}
+
 bool isListingFailure(const Failure& failure)
 {
     return failure.number() == error::kPermissionDenied || failure.number() == error::kPathNotFound;
@@ -193,8 +234,10 @@ FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, co
 void collectSubFolders(FolderList& folders, bool recurse, const ScanServices& services)
 {
     TakenFolders taken;
-    for (const std::string& folder : folders)
+    for (const std::string& folder : folders) {
         claimFolder(services.fileSystem, folder, taken);
+        claimEnclosingFolders(services.fileSystem, folder, taken);
+    }
     scanLevel(folders, recurse, services, taken);
 }
 

@@ -61,7 +61,8 @@ FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, co
 // Appends to `folders` all sub-folders of its entries, level by level (breadth first), leaving
 // out hidden system folders and names that cannot be shown. An entry that cannot be listed
 // (permission, vanished) is removed without a message; other failures are reported under the
-// scan's own name and the scan goes on. A folder reached twice through links is taken once.
+// scan's own name and the scan goes on. A folder reached twice through links is taken once, and
+// a link to a starting folder or to a folder above one ("/", the home folder) is not followed.
 // With `recurse` false only the immediate sub-folders are appended.
 void collectSubFolders(FolderList& folders, bool recurse, const ScanServices& services);
 

@@ -1,7 +1,9 @@
 #include "mainwindow/mainwindow.h"
 
+#include "convert/xmltext.h"
 #include "mainwindow/controltable.h"
 #include "platform/failure.h"
+#include "platform/nametext.h"
 #include "platform/qt/filelistview.h"
 #include "platform/qt/pointerimage.h"
 
@@ -25,9 +27,21 @@ constexpr const char* kListHint = "Drag and drop files here. Double-click item t
                                   "to right and out of window to reveal full names.";
 constexpr int kInvalidPicture = 481;
 
-QString decodePath(const std::string& path)
+// The text a field shows for a path's bytes: UTF-8 as it is, and a byte that is not part of
+// UTF-8 as its Windows-1252 character, the code page such names usually come from. "caf\xE9"
+// reads "café", where decoding alone would show a replacement character.
+QString readablePath(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    std::u32string text;
+    std::size_t position = 0;
+    while (position < path.size()) {
+        const std::size_t start = position;
+        long codePoint = decodeUtf8(path, position);
+        if (codePoint < 0)
+            codePoint = windows1252CodePoint(static_cast<unsigned char>(path[start]));
+        text += codePoint < 0 ? U'\uFFFD' : static_cast<char32_t>(codePoint);
+    }
+    return QString::fromStdU32String(text);
 }
 
 std::string encodePath(const QString& path)
@@ -60,6 +74,7 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_platform(std::move(platform))
     , m_failures(m_platform.dialogs)
+    , m_settings(m_platform.settings, m_platform.dialogs)
 {
     setUpWindow();
     createControls(*this);
@@ -70,8 +85,8 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
         *this, *m_list, QList<QWidget*>{m_outputFolderEdit, m_separatorEdit, m_rowTagEdit, m_xmlTagEdit});
     m_progress = std::make_unique<QtProgressControl>(*m_progressBar);
     m_handlers = std::make_unique<MainWindowHandlers>(
-        *this, MainWindowServices{m_platform.fileSystem, m_platform.settings, m_platform.dialogs,
-                                  m_platform.shell, m_failures, *m_pointer, m_platform.random});
+        *this, MainWindowServices{m_platform.fileSystem, m_settings, m_platform.dialogs, m_platform.shell,
+                                  m_failures, *m_pointer, m_platform.random});
     m_listEditor = std::make_unique<FileListEditor>(*m_list, *m_list, *m_pointer, m_failures,
                                                     besideProgram(m_platform.fileSystem, "drag.ico"));
     m_conversion = std::make_unique<ConversionRun>(
@@ -164,8 +179,8 @@ void MainWindow::connectHandlers()
 void MainWindow::connectListFilling()
 {
     m_listFilling =
-        delimora::connectListFilling({m_platform.fileSystem, m_platform.dialogs, m_platform.settings,
-                                      m_platform.shell, m_platform.events, m_failures, *m_pointer, *m_list});
+        delimora::connectListFilling({m_platform.fileSystem, m_platform.dialogs, m_settings, m_platform.shell,
+                                      m_platform.events, m_failures, *m_pointer, *m_list});
     const auto bind = [this](const char* button, const std::function<void()>& handler) {
         if (handler)
             connect(findChild<QPushButton*>(QLatin1String(button)), &QPushButton::clicked, this, handler);
@@ -267,12 +282,16 @@ void MainWindow::setListColumnWidth(int twips)
 
 std::string MainWindow::outputFolder() const
 {
-    return encodePath(m_outputFolderEdit->text());
+    const QString shown = m_outputFolderEdit->text();
+    return shown == m_outputFolderShown ? m_outputFolderBytes : encodePath(shown);
 }
 
 void MainWindow::setOutputFolder(const std::string& text)
 {
-    m_outputFolderEdit->setText(decodePath(text));
+    // Kept before the text changes: the change stores outputFolder() at once.
+    m_outputFolderBytes = text;
+    m_outputFolderShown = readablePath(text);
+    m_outputFolderEdit->setText(m_outputFolderShown);
 }
 
 bool MainWindow::saveToFolder() const

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/guarded.h"
 #include "platform/qt/textprogressbar.h"
+#include "platform/settingsstore.h"
 
 #include <QWidget>
 
@@ -109,6 +110,11 @@ private:
 
     MainWindowPlatform m_platform;
     MessageBoxFailureReporter m_failures;
+    ReportingSettingsStore m_settings;  // the platform's, telling a failed write once
+    // The output folder as bytes, and the text the field shows for them: a name that is not
+    // UTF-8 keeps its bytes for as long as the field shows it unchanged.
+    std::string m_outputFolderBytes;
+    QString m_outputFolderShown;
 
     FileListView* m_list = nullptr;                      // ListView1
     QLineEdit* m_outputFolderEdit = nullptr;             // Text1

@@ -8,6 +8,11 @@ namespace delimora {
 std::string applicationErrorText(const Failure& failure, const ProcedureLocation& where, int step)
 {
     std::string text = failure.description();
+    // "Permission denied" alone leaves the user guessing which of a hundred files it was about.
+    if (!failure.path().empty()) {
+        text += ": ";
+        text += failure.path();
+    }
     text += "\r\nin ";
     text += where.prefix;
     text += '.';

@@ -39,8 +39,9 @@ public:
     virtual void reportFailure(const Failure& failure, const ProcedureLocation& where, int step) = 0;
 };
 
-// The text of the "Application Error" box: description, CR LF, location, "at line <step>",
-// CR, CR, and the request to send a screenshot to the support address.
+// The text of the "Application Error" box: description (followed by ": " and the path of the
+// file or folder it is about, when there is one), CR LF, location, "at line <step>", CR, CR,
+// and the request to send a screenshot to the support address.
 std::string applicationErrorText(const Failure& failure, const ProcedureLocation& where, int step);
 
 // Shows every failure as the "Application Error" message box (warning icon, OK).

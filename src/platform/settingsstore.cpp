@@ -1,5 +1,6 @@
 #include "platform/settingsstore.h"
 
+#include "platform/dialogs.h"
 #include "platform/failure.h"
 
 #include <algorithm>
@@ -33,6 +34,29 @@ std::string trimmed(const std::string& text)
 }
 
 }  // namespace
+
+void ReportingSettingsStore::setValue(const std::string& key, const std::string& value)
+{
+    try {
+        m_store.setValue(key, value);
+    } catch (const Failure& failure) {
+        // Every change of an option writes; a full disk or a read-only home would otherwise
+        // show the same message at every click.
+        if (m_failureShown)
+            return;
+        m_failureShown = true;
+        m_dialogs.message(settingsWriteFailureText(failure), MessageButtons::Ok, MessageIcon::Warning, {});
+    }
+}
+
+std::string settingsWriteFailureText(const Failure& failure)
+{
+    std::string text = "Settings could not be saved.\r\r" + failure.description();
+    if (!failure.path().empty())
+        text += ": " + failure.path();
+    text += "\r\rChanges made now last until the program ends.";
+    return text;
+}
 
 bool parseYesNo(const std::string& text)
 {

@@ -311,6 +311,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "5 of 5 files converted.\n"}),
     test::CaseName());
 
+// Links back up the tree lead to the folder itself, its parent, and the root of the file
+// system; none is followed. The extension is one no other file has, so that even a scan that
+// follows them converts nothing outside the test's folder.
+TEST(ConvertCommand, AFolderArgumentDoesNotFollowLinksUpItsTree)
+{
+    test::TempFolder folder;
+    folder.write("data/a.dlmk", "h\n1\n");
+    folder.write("data/sub/b.dlmk", "h\n2\n");
+    folder.write("loose.dlmk", "h\n3\n");
+    folder.makeLink("data/self", ".");
+    folder.makeLink("data/up", "..");
+    folder.makeLink("data/sub/top", folder.path());
+    folder.makeLink("data/rootlink", "/");
+
+    const Result result = convert(folder, {"-e", "dlmk", "data"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "2 of 2 files converted.\n");
+    EXPECT_TRUE(exists(folder / "data/a.xml"));
+    EXPECT_TRUE(exists(folder / "data/sub/b.xml"));
+    EXPECT_FALSE(exists(folder / "loose.xml"));
+}
+
 // On a terminal the converter draws a progress bar on standard error, and -q leaves it out.
 TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
 {

@@ -254,8 +254,9 @@ TEST_F(ConversionRunTest, MissingInputIsReportedOnceAndGivesNoOutput)
     run.convertAll();
 
     EXPECT_EQ(dialogs.messageTexts(),
-              (std::vector<std::string>{applicationError("File not found", 188),
-                                        applicationError("Path not found", 188), "Done."}));
+              (std::vector<std::string>{
+                  applicationError("File not found: " + (folder / "in/missing.txt"), 188),
+                  applicationError("Path not found: " + (folder / "nowhere/gone.txt"), 188), "Done."}));
     EXPECT_EQ(dialogs.messages[0].caption, "Application Error");
     EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(readFile(output("missing.xml")), "previous result");
@@ -281,8 +282,9 @@ TEST_F(ConversionRunTest, FailedWriteIsReportedAndLeavesNothingBehind)
     run.convertAll();
 
     EXPECT_EQ(dialogs.messageTexts(),
-              (std::vector<std::string>{applicationError("Disk full", 272),
-                                        applicationError("Path/File access error", 272), "Done."}));
+              (std::vector<std::string>{
+                  applicationError("Disk full: " + output("big.xml"), 272),
+                  applicationError("Path/File access error: " + output("folder.xml"), 272), "Done."}));
     EXPECT_EQ(readFile(output("big.xml")), "previous result");
     // No temporary file is left beside the outputs.
     EXPECT_EQ(folder.names("out"), (std::vector<std::string>{"big.xml", "folder.xml", "small.xml"}));

@@ -179,8 +179,9 @@ TEST_F(AddAll, AFailedSearchIsReportedAndTheOtherFoldersStillAdded)
     fileSystem.searchFailures[(tree / "top/bad")] = error::kDeviceIoError;
     press("txt", (tree / "top"), fileSystem);
     EXPECT_EQ(list.items, (Items{(tree / "top/a.txt"), (tree / "top/good/c.txt")}));
-    EXPECT_EQ(dialogs.messageTexts(), Items{applicationErrorText(Failure(error::kDeviceIoError),
-                                                                 windowProcedure("PushButton9_Click"), 124)});
+    EXPECT_EQ(dialogs.messageTexts(),
+              Items{applicationErrorText(Failure(error::kDeviceIoError, (tree / "top/bad/")),
+                                         windowProcedure("PushButton9_Click"), 124)});
     EXPECT_EQ(pointer.current, Pointer::Default);
 }
 

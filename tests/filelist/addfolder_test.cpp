@@ -139,6 +139,69 @@ TEST_F(FolderScan, ADotFolderSkippedDoesNotHideALinkToIt)
     EXPECT_EQ(scan(top), (Folders{top, top + "docs/", top + "docs/sub/"}));
 }
 
+// The real file system, but a scan that lists more folders than a test tree holds gets refused
+// from then on, so that a scan walking off through a link ends quickly.
+class BoundedFileSystem final : public fake::ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+
+    std::vector<std::string> subFolderNames(const std::string& folder) const override
+    {
+        if (++m_listings > 50)
+            throw Failure(error::kPermissionDenied, folder);
+        return ForwardingFileSystem::subFolderNames(folder);
+    }
+
+private:
+    mutable int m_listings = 0;
+};
+
+// A link "link" in the scanned folder, which is chosen through another link:
+// "home/shortcut" leads to "data/in".
+struct UpwardLinkCase {
+    const char* name;
+    const char* target;  // relative to the tree; absolute when it begins with "/"
+    bool followed;
+};
+
+void PrintTo(const UpwardLinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LinksUpTheTree : public FolderScan, public testing::WithParamInterface<UpwardLinkCase> {};
+
+TEST_P(LinksUpTheTree, AreNotFollowed)
+{
+    const auto& c = GetParam();
+    tree.makeFolder("data/in/sub");
+    tree.makeFolder("data/beside");
+    tree.makeFolder("home");
+    tree.makeLink("home/shortcut", (tree / "data/in"));
+    const std::string target = c.target;
+    tree.makeLink("data/in/link",
+                  target.starts_with('/') || target.starts_with('.') ? target : (tree / target));
+
+    BoundedFileSystem fileSystem(real);
+    const std::string start = (tree / "home/shortcut/");
+    const Folders expected =
+        c.followed ? Folders{start, start + "link/", start + "sub/"} : Folders{start, start + "sub/"};
+    EXPECT_EQ(scan(start, fileSystem), expected);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LinksUpTheTree,
+                         testing::Values(UpwardLinkCase{"TheRoot", "/", false},
+                                         UpwardLinkCase{"TheScannedFolderWhereItLies", "data/in", false},
+                                         UpwardLinkCase{"TheScannedFolderByTheChosenPath", "home/shortcut",
+                                                        false},
+                                         UpwardLinkCase{"ItsParentWhereItLies", "data", false},
+                                         UpwardLinkCase{"ItsParentRelative", "..", false},
+                                         UpwardLinkCase{"TheFolderTheChosenPathPassesThrough", "home", false},
+                                         UpwardLinkCase{"TheWholeTree", "", false},
+                                         UpwardLinkCase{"AFolderBesideIsFollowedOnce", "data/beside", true}),
+                         test::CaseName());
+
 TEST_F(FolderScan, PathsLongerThanTheOldLimitAreScanned)
 {
     std::string relative = "top";
@@ -212,7 +275,7 @@ TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Application Error");
     EXPECT_EQ(dialogs.messages[0].text,
-              applicationErrorText(Failure(error::kTooManyFiles),
+              applicationErrorText(Failure(error::kTooManyFiles, top + "a/"),
                                    {kScanPrefix, "AddFolder", "GetSubDirectories2016"}, 118));
     EXPECT_NE(dialogs.messages[0].text.find(
                   "in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 118"),

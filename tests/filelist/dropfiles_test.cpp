@@ -82,7 +82,7 @@ TEST_F(DropFiles, AFailureIsReportedAndKeepsWhatCameBefore)
     addDroppedFiles(servicesWith(fileSystem), {first, (tree / "top"), last});
     EXPECT_EQ(list.items, (Items{first, (tree / "top/good/c.txt"), last}));
     EXPECT_EQ(dialogs.messageTexts(),
-              Items{applicationErrorText(Failure(error::kDeviceIoError),
+              Items{applicationErrorText(Failure(error::kDeviceIoError, (tree / "top/bad/")),
                                          windowProcedure("ListView1_OLEDragDrop"), 124)});
     EXPECT_NE(dialogs.messages[0].text.find("in Delimora2021/08/31.Form1.ListView1_OLEDragDrop at line 124"),
               std::string::npos);

@@ -191,7 +191,8 @@ void ConversionTest::unreadableInputIsReportedAndTheOthersConverted()
     const auto texts = fixture.dialogs.messageTexts();
     QCOMPARE(texts.size(), 2u);
     QVERIFY(texts[0].starts_with(
-        "File not found\r\nin Delimora2021/08/31.Form1.PushButton7_Click at line 188\r\r"));
+        "File not found: " + test::bytes(fixture.path(QStringLiteral("in/missing.csv"))) +
+        "\r\nin Delimora2021/08/31.Form1.PushButton7_Click at line 188\r\r"));
     QCOMPARE(fixture.dialogs.messages[0].caption, std::string("Application Error"));
     QCOMPARE(texts[1], std::string("Done."));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/one.xml")));

@@ -65,6 +65,7 @@ private slots:
     void droppedFilesAndFoldersAreAddedInDropOrder();
     void dragsWithoutLocalFilesAreRefused_data();
     void dragsWithoutLocalFilesAreRefused();
+    void commentLinesOfAFileListAreSkipped();
     void addTextFilesButtonAddsThePickedFiles();
     void addAllButtonScansTheChosenFolder();
     void sampleListIsBuiltAtFirstStartAndLoadedByItsButton();
@@ -120,6 +121,13 @@ void ListFillingTest::dragsWithoutLocalFilesAreRefused_data()
         << QStringLiteral("text/uri-list")
         << QByteArray("file:///tmp/a.csv\r\nhttps://example.org/b.csv\r\n");
     QTest::newRow("empty list of files") << QStringLiteral("text/uri-list") << QByteArray("\r\n");
+    QTest::newRow("nothing but comments")
+        << QStringLiteral("text/uri-list") << QByteArray("# from a file manager\r\n#file:///tmp/a.csv\r\n");
+    // Any system call would take it for /tmp/a.txt.
+    QTest::newRow("a path holding a NUL")
+        << QStringLiteral("text/uri-list") << QByteArray("file:///tmp/a.txt%00.png\r\n");
+    QTest::newRow("a file and a path holding a NUL")
+        << QStringLiteral("text/uri-list") << QByteArray("file:///tmp/b.csv\r\nfile:///tmp/a.txt%00.png\r\n");
 }
 
 void ListFillingTest::dragsWithoutLocalFilesAreRefused()
@@ -136,6 +144,27 @@ void ListFillingTest::dragsWithoutLocalFilesAreRefused()
     QDropEvent drop(list.viewport()->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list.viewport(), &drop);
     QCOMPARE(list.count(), 0);
+}
+
+void ListFillingTest::commentLinesOfAFileListAreSkipped()
+{
+    WindowFixture fixture;
+    FileListView& list = fixture.start().list();
+    QDir root(fixture.path(QStringLiteral("drop")));
+    root.mkpath(QStringLiteral("."));
+    for (const char* name : {"a.txt", "b.csv"}) {
+        QFile file(root.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const std::string base = test::bytes(root.path());
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), "# dragged from a file manager\r\n" +
+                                                      fileUrl(base + "/a.txt").toEncoded() + "\r\n#" +
+                                                      fileUrl(base + "/ignored.txt").toEncoded() + "\r\n" +
+                                                      fileUrl(base + "/b.csv").toEncoded() + "\r\n");
+    QVERIFY(dragAndDrop(list, data));
+    QCOMPARE(itemsOf(list), (Items{base + "/a.txt", base + "/b.csv"}));
+    QVERIFY(fixture.dialogs.messages.empty());
 }
 
 void ListFillingTest::addTextFilesButtonAddsThePickedFiles()

@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace delimora;
 using delimora::test::WindowFixture;
 
@@ -32,6 +35,8 @@ private slots:
     void restartRestoresOutputFolderAndOptionsOnly();
     void everyKeystrokeInTheOutputFolderIsSaved();
     void optionClicksSaveBothAndSwitchTheOutputFolder();
+    void storedOutputFolderThatIsNotUtf8KeepsItsBytes();
+    void aSettingsWriteThatFailsIsToldOncePerStart();
 
     void unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty();
     void unreadableOptionKeepsItsState_data();
@@ -281,6 +286,57 @@ void MainWindowTest::optionClicksSaveBothAndSwitchTheOutputFolder()
     QVERIFY(fixture.control<QPushButton>("PushButton1")->isEnabled());
 }
 
+void MainWindowTest::storedOutputFolderThatIsNotUtf8KeepsItsBytes()
+{
+    WindowFixture fixture;
+    const std::string folder = test::bytes(fixture.path(QStringLiteral("caf"))) + "\xE9/";
+    QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
+    // As the settings file holds it after an earlier version stored the folder.
+    {
+        QFile stored(fixture.settings->fileName());
+        QDir().mkpath(QFileInfo(stored).absolutePath());
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("[Delimora]\nOutput Folder=@ByteArray(" + fixture.path(QStringLiteral("caf")).toUtf8() +
+                     "\\xe9/)\n");
+    }
+    fixture.settings = std::make_unique<QtSettingsStore>();
+    MainWindow& window = fixture.start();
+
+    QCOMPARE(fixture.control<QLineEdit>("Text1")->text(), fixture.path(QStringLiteral("caf\u00E9/")));
+    QCOMPARE(QtSettingsStore(fixture.settings->fileName()).value("Output Folder"), std::optional(folder));
+
+    QFile input(fixture.path(QStringLiteral("orders.csv")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("k\n1\n");
+    input.close();
+    window.list().addItem(test::bytes(input.fileName()));
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    QVERIFY(::access((folder + "orders.xml").c_str(), F_OK) == 0);
+    QCOMPARE(QtSettingsStore(fixture.settings->fileName()).value("Output Folder"), std::optional(folder));
+}
+
+void MainWindowTest::aSettingsWriteThatFailsIsToldOncePerStart()
+{
+    WindowFixture fixture;
+    // The settings folder cannot be made: a file has its name.
+    const QString file = fixture.settings->fileName();
+    QFile blocker(QFileInfo(file).absolutePath());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::string told = settingsWriteFailureText(Failure(error::kPathNotFound, test::bytes(file)));
+
+    fixture.start();
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{told});
+    QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::keyClicks(fixture.control<QLineEdit>("Text1"), "x");
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{told});
+
+    fixture.start();
+    QCOMPARE(fixture.dialogs.messageTexts(), (std::vector<std::string>{told, told}));
+    QCOMPARE(fixture.settings->value("Option2"), std::optional<std::string>("True"));
+}
+
 void MainWindowTest::unknownDesktopReportsStep132AndLeavesTheOutputFolderEmpty()
 {
     WindowFixture fixture;
@@ -396,7 +452,8 @@ void MainWindowTest::unreadableCursorFileIsReportedAsStep106()
     fixture.start();
     QCOMPARE(fixture.dialogs.messages.size(), 1u);
     QVERIFY(fixture.dialogs.messages[0].text.starts_with(
-        "Invalid picture\r\nin Delimora2021/08/31.Form1.Form_Load at line 106\r\r"));
+        "Invalid picture: " + test::bytes(broken.fileName()) +
+        "\r\nin Delimora2021/08/31.Form1.Form_Load at line 106\r\r"));
 }
 
 void MainWindowTest::homePageOpensOnlyWhenTheDrawIsSeven_data()
@@ -436,7 +493,8 @@ void MainWindowTest::shellFailureIsStep108AndTheSampleCheckStillRuns()
     QCOMPARE(sampleChecks, 2);  // steps 108 and 126
     QCOMPARE(fixture.dialogs.messages.size(), 1u);
     QVERIFY(fixture.dialogs.messages[0].text.starts_with(
-        "File not found\r\nin Delimora2021/08/31.Form1.Form_Load at line 108\r\r"));
+        "File not found: " + std::string(kHomePageAddress) +
+        "\r\nin Delimora2021/08/31.Form1.Form_Load at line 108\r\r"));
 }
 
 void MainWindowTest::browseStoresFolderAndAddsOneSeparator_data()

@@ -61,7 +61,7 @@ class QtPlatformTest : public QObject {
 private slots:
     void settingsLiveInTheUserStoreAndAreSyncedAtOnce();
     void settingsKeepBytesThatAreNotText();
-    void settingsWriteThatFailsIsAFailure();
+    void settingsWriteThatFailsNamesTheFileAndIsTriedAgain();
 
     void messageBoxHasCaptionIconAndPlainText();
     void questionReturnsTheButtonPressed();
@@ -116,19 +116,33 @@ void QtPlatformTest::settingsKeepBytesThatAreNotText()
     QCOMPARE(reread.value("Output Folder"), std::optional(text));
 }
 
-void QtPlatformTest::settingsWriteThatFailsIsAFailure()
+void QtPlatformTest::settingsWriteThatFailsNamesTheFileAndIsTriedAgain()
 {
     QTemporaryDir config;
     QFile blocker(QDir(config.path()).filePath(QStringLiteral("not-a-folder")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QtSettingsStore store(blocker.fileName() + QStringLiteral("/s.conf"));
-    try {
-        store.setValue("Option1", "True");
-        QFAIL("the write was taken as done");
-    } catch (const Failure& failure) {
-        QCOMPARE(failure.number(), error::kPathFileAccessError);
+    const QString file = blocker.fileName() + QStringLiteral("/s.conf");
+    QtSettingsStore store(file);
+    for (const char* key : {"Option1", "Option2"}) {
+        try {
+            store.setValue(key, "True");
+            QFAIL("the write was taken as done");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.number(), error::kPathNotFound);
+            QCOMPARE(failure.description(), std::string("Path not found"));
+            QCOMPARE(failure.path(), QFile::encodeName(file).toStdString());
+        }
     }
+    QCOMPARE(store.value("Option1"), std::optional<std::string>("True"));
+
+    // Once the folder can be made, the next write succeeds and takes the earlier values along.
+    QVERIFY(blocker.remove());
+    store.setValue("Extension", "csv");
+    QSettings reader(file, QSettings::IniFormat);
+    QCOMPARE(reader.value(QStringLiteral("Delimora/Option1")).toString(), QStringLiteral("True"));
+    QCOMPARE(reader.value(QStringLiteral("Delimora/Option2")).toString(), QStringLiteral("True"));
+    QCOMPARE(reader.value(QStringLiteral("Delimora/Extension")).toString(), QStringLiteral("csv"));
 }
 
 void QtPlatformTest::messageBoxHasCaptionIconAndPlainText()

@@ -26,9 +26,10 @@ TEST(ApplicationErrorReport, HasTheExactLayout)
     EXPECT_TRUE(laterStepRan);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     const auto& shown = dialogs.messages[0];
-    EXPECT_EQ(shown.text, "File not found\r\nin Delimora2021/08/31.Form1.PushButton7_Click at line 188\r\r"
-                          "Please email screenshot of this message to " +
-                              std::string(kSupportAddress));
+    EXPECT_EQ(shown.text,
+              "File not found: /in/a.txt\r\nin Delimora2021/08/31.Form1.PushButton7_Click at line 188\r\r"
+              "Please email screenshot of this message to " +
+                  std::string(kSupportAddress));
     EXPECT_EQ(shown.caption, "Application Error");
     EXPECT_EQ(shown.icon, MessageIcon::Warning);
     EXPECT_EQ(shown.buttons, MessageButtons::Ok);

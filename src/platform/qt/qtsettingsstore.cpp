@@ -3,9 +3,17 @@
 #include "platform/constants.h"
 #include "platform/failure.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringConverter>
 #include <QStringList>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace delimora {
 
@@ -22,6 +30,38 @@ bool isValidUtf8(const std::string& bytes)
     const QString decoded =
         decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return !decoder.hasError();
+}
+
+// What tells one version of a file from the next: QSettings writes a new file and renames it
+// over the old one.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileStamp{status.st_dev, status.st_ino};
+}
+
+// Why the settings file cannot be written, as a failure that names it. QSettings only says
+// that writing failed; the file refusing writes, or a folder that is missing, not a folder, or
+// refuses new files, is found by asking the system the same questions again.
+Failure writeFailure(const std::string& file, const std::string& folder)
+{
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);  // changes nothing
+    if (descriptor >= 0)
+        ::close(descriptor);
+    else if (errno != ENOENT)
+        return failureFromErrno(errno, file);
+    // QSettings replaces the file by a new one made in its folder.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return failureFromErrno(errno, file, true);
+    return Failure(error::kPathFileAccessError, file);
 }
 
 }  // namespace
@@ -61,9 +101,19 @@ void QtSettingsStore::setValue(const std::string& key, const std::string& value)
         m_settings->setValue(QString::fromStdString(key), QString::fromStdString(value));
     else
         m_settings->setValue(QString::fromStdString(key), QByteArray::fromStdString(value));
+    const std::string file = QFile::encodeName(m_settings->fileName()).toStdString();
+    const std::optional<FileStamp> before = stampOf(file);
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        throw Failure(error::kPathFileAccessError, m_settings->fileName().toStdString());
+    if (m_settings->status() == QSettings::NoError)
+        return;
+    // QSettings goes on reporting its first failure for good, also once writing works again (the
+    // values it could not write stay with it and are written then): a file replaced by this
+    // write is the sign that it got through.
+    const std::optional<FileStamp> after = stampOf(file);
+    if (after && after != before)
+        return;
+    throw writeFailure(file,
+                       QFile::encodeName(QFileInfo(m_settings->fileName()).absolutePath()).toStdString());
 }
 
 QString QtSettingsStore::fileName() const

@@ -24,7 +24,8 @@ public:
 
     using SettingsStore::value;
     std::optional<std::string> value(const std::string& key) const override;
-    // Throws Failure(error::kPathFileAccessError) when the value could not be written to disk.
+    // Throws a Failure that names the file and the reason ("Permission denied") when the value
+    // could not be written to disk. It stays in effect, and the next write tries it again.
     void setValue(const std::string& key, const std::string& value) override;
 
     QString fileName() const;
