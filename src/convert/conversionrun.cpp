@@ -46,6 +46,7 @@ public:
     {
         if (m_platform.events.yield())
             m_rowTags = m_platform.options.rowTags();
+        m_platform.progress.setBytesDone(bytesDone, fileSize);
         if (fileSize > 0)
             show(static_cast<int>(std::min<std::uint64_t>(bytesDone, fileSize) * 100 / fileSize));
     }
@@ -85,6 +86,16 @@ ConversionRun::ConversionRun(ConversionPlatform platform)
 }
 
 void ConversionRun::convertAll()
+{
+    convert(nullptr);
+}
+
+void ConversionRun::convertEach(const std::function<int()>& nextEntry)
+{
+    convert(&nextEntry);
+}
+
+void ConversionRun::convert(const std::function<int()>* nextEntry)
 {
     if (m_converting)
         return;
@@ -128,8 +139,13 @@ void ConversionRun::convertAll()
     // The hourglass goes up before the first yield, so the busy condition holds from the start;
     // added to the count's statement, it reports under the count's number.
     guard.step(126, [&] { m_platform.pointer.setPointer(Pointer::Hourglass); });
-    for (int index = 1; index <= fileCount; ++index)
-        convertEntry(guard, index, settings);
+    if (nextEntry) {
+        for (int index = (*nextEntry)(); index > 0; index = (*nextEntry)())
+            convertEntry(guard, index, settings);
+    } else {
+        for (int index = 1; index <= fileCount; ++index)
+            convertEntry(guard, index, settings);
+    }
 
     // The pointer is restored before the bar, though its number is the higher one.
     guard.step(278, [&] { m_platform.pointer.setPointer(Pointer::Default); });
@@ -171,8 +187,12 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     std::string outputPath;
     bool toFolder = false;
     bool besideOriginal = false;
-    guard.step(178, [&] { toFolder = options.saveToFolder(); });
-    if (toFolder) {
+    // Standard input has no folder or name to give its result, and cannot be its own output.
+    const bool standardStreams = m_standardStreams && input == kStandardStreamEntry;
+    guard.step(178, [&] { toFolder = !standardStreams && options.saveToFolder(); });
+    if (standardStreams) {
+        outputPath = kStandardStreamEntry;
+    } else if (toFolder) {
         guard.step(180, [&] { outputPath = options.outputFolder() + kPathSeparator + outputName; });
     } else {
         guard.step(182, [&] { besideOriginal = options.saveBesideOriginal(); });
@@ -181,6 +201,8 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     }
     bool sameFile = false;
     guard.step(186, [&] {
+        if (standardStreams)
+            return;
         outputPath = collapseDoubledSeparators(outputPath);
         const auto inputIdentity = fileSystem.identity(input);
         sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);

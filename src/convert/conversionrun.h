@@ -4,7 +4,9 @@
 #include "platform/guarded.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace delimora {
 
@@ -45,6 +47,10 @@ std::string outputNameFor(const std::string& fileName);
 // The message shown for an entry whose output would replace the input file itself.
 std::string sameFileMessage(const std::string& inputPath);
 
+// The entry that stands for standard input, whose result goes to standard output, when a run
+// takes standard streams (ConversionRun::setStandardStreams).
+inline constexpr std::string_view kStandardStreamEntry = "-";
+
 // Where the run's failures are reported from; the window's failure report prints it.
 inline constexpr ProcedureLocation kConversionRunLocation = windowProcedure("PushButton7_Click");
 
@@ -57,6 +63,10 @@ public:
     explicit ConversionRun(ConversionPlatform platform);
 
     void convertAll();
+    // As convertAll(), but for the entries `nextEntry` hands out, one after another, until it
+    // gives 0: for callers that share out one list among several runs, or that must know where
+    // each entry starts.
+    void convertEach(const std::function<int()>& nextEntry);
 
     bool converting() const { return m_converting; }
     const ConversionSummary& lastSummary() const { return m_summary; }
@@ -65,10 +75,15 @@ public:
     void setReadBlockSize(std::size_t bytes) { m_readBlockSize = bytes; }
     // How many places inside a file pass between two calls of the event pump (at least 1).
     void setYieldInterval(int places) { m_yieldInterval = places; }
+    // Whether the entry kStandardStreamEntry means standard input, converted onto standard
+    // output: the file system is asked to read and to create kStandardStreamEntry itself. Off,
+    // it is a file of that name like any other.
+    void setStandardStreams(bool on) { m_standardStreams = on; }
 
 private:
     class Pacing;
     struct Settings;
+    void convert(const std::function<int()>* nextEntry);
     void convertEntry(GuardedProcedure& guard, int index, Settings& settings);
 
     ConversionPlatform m_platform;
@@ -76,6 +91,7 @@ private:
     ConversionSummary m_summary;
     std::size_t m_readBlockSize = kDefaultReadBlockSize;
     int m_yieldInterval = 1024;
+    bool m_standardStreams = false;
 };
 
 }  // namespace delimora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace delimora {
@@ -43,6 +44,10 @@ public:
     virtual ~ProgressControl() = default;
     virtual void setValue(double percent) = 0;
     virtual void setText(const std::string& text) = 0;
+    // How far the run is into the current file, whenever the bar could move: `fileSize` is 0
+    // for an input that gives no size (a pipe), which no share can be shown of. The window's bar
+    // shows only the share it gets from setValue().
+    virtual void setBytesDone(std::uint64_t /*bytes*/, std::uint64_t /*fileSize*/) {}
 };
 
 // The main window's mouse pointer; Hourglass is the busy condition.
