@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace delimora::cli {
@@ -8,6 +10,7 @@ namespace {
 
 enum class Option {
     Separator,
+    Tab,
     NoHeader,
     RootTag,
     RowTag,
@@ -15,6 +18,7 @@ enum class Option {
     OutputFolder,
     Extension,
     Quiet,
+    Jobs,
     Help,
     Version
 };
@@ -26,19 +30,31 @@ struct OptionName {
     bool takesValue;
 };
 
+// One option a line, so that a new one is a line here and a case in apply().
 constexpr OptionName kOptions[] = {
-    {Option::Separator, 's', "separator", true},  {Option::NoHeader, 0, "no-header", false},
-    {Option::RootTag, 0, "root-tag", true},       {Option::RowTag, 0, "row-tag", true},
-    {Option::NoRowTags, 0, "no-row-tags", false}, {Option::OutputFolder, 'o', "output-folder", true},
-    {Option::Extension, 'e', "extension", true},  {Option::Quiet, 'q', "quiet", false},
-    {Option::Help, 'h', "help", false},           {Option::Version, 0, "version", false},
+    {Option::Separator, 's', "separator", true},
+    {Option::Tab, 't', "tab", false},
+    {Option::NoHeader, 0, "no-header", false},
+    {Option::RootTag, 0, "root-tag", true},
+    {Option::RowTag, 0, "row-tag", true},
+    {Option::NoRowTags, 0, "no-row-tags", false},
+    {Option::OutputFolder, 'o', "output-folder", true},
+    {Option::Extension, 'e', "extension", true},
+    {Option::Quiet, 'q', "quiet", false},
+    {Option::Jobs, 'j', "jobs", true},
+    {Option::Help, 'h', "help", false},
+    {Option::Version, 0, "version", false},
 };
 
-void apply(CommandLine& commandLine, Option option, const std::string& value)
+// Applies one option; false, with the reason in `error`, when its value is not acceptable.
+bool apply(CommandLine& commandLine, Option option, const std::string& value, std::string& error)
 {
     switch (option) {
     case Option::Separator:
         commandLine.separator = value;
+        break;
+    case Option::Tab:
+        commandLine.separator = "\t";
         break;
     case Option::NoHeader:
         commandLine.headerRow = false;
@@ -53,6 +69,11 @@ void apply(CommandLine& commandLine, Option option, const std::string& value)
         commandLine.rowTags = false;
         break;
     case Option::OutputFolder:
+        if (value == "-") {
+            error = "'-o -' is refused: several documents on one stream are not XML "
+                    "(a FILE '-' converts standard input onto standard output)";
+            return false;
+        }
         commandLine.outputFolder = value;
         break;
     case Option::Extension:
@@ -61,6 +82,16 @@ void apply(CommandLine& commandLine, Option option, const std::string& value)
     case Option::Quiet:
         commandLine.quiet = true;
         break;
+    case Option::Jobs: {
+        int jobs = 0;
+        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+        if (failure != std::errc() || end != value.data() + value.size() || jobs < 1) {
+            error = "option '--jobs' needs a whole number of at least 1, not '" + value + "'";
+            return false;
+        }
+        commandLine.jobs = jobs;
+        break;
+    }
     case Option::Help:
         commandLine.help = true;
         break;
@@ -68,6 +99,7 @@ void apply(CommandLine& commandLine, Option option, const std::string& value)
         commandLine.version = true;
         break;
     }
+    return true;
 }
 
 }  // namespace
@@ -113,7 +145,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
                 error = "option '--" + name + "' takes no value";
                 return std::nullopt;
             }
-            apply(commandLine, found->option, value);
+            if (!apply(commandLine, found->option, value, error))
+                return std::nullopt;
             continue;
         }
         // Short options, which may be grouped ("-qo out"); one that takes a value takes the
@@ -139,14 +172,20 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
                     error = std::string("option '-") + letter + "' needs a value";
                     return std::nullopt;
                 }
-                apply(commandLine, found->option, value);
+                if (!apply(commandLine, found->option, value, error))
+                    return std::nullopt;
                 break;
             }
-            apply(commandLine, found->option, value);
+            if (!apply(commandLine, found->option, value, error))
+                return std::nullopt;
         }
     }
     if (commandLine.extension && commandLine.extension->empty()) {
         error = "option '--extension' needs a non-empty value";
+        return std::nullopt;
+    }
+    if (std::count(commandLine.inputs.begin(), commandLine.inputs.end(), "-") > 1) {
+        error = "standard input ('-') can be read only once";
         return std::nullopt;
     }
     if (commandLine.inputs.empty() && !commandLine.help && !commandLine.version) {
@@ -162,16 +201,19 @@ std::string usageText()
            "Converts delimited text files (CSV, TSV, any separator) into XML files.\n"
            "Each FILE name.ext gives name.xml. A FOLDER stands for every file in it and in\n"
            "its sub-folders, but those in hidden folders, names beginning with \"~\" and\n"
-           "writable hidden files.\n"
+           "writable hidden files. A FILE \"-\" is standard input, and its XML goes to\n"
+           "standard output; named pipes are read as they come.\n"
            "\n"
            "  -s, --separator TEXT      separating character(s) between fields (default \",\")\n"
+           "  -t, --tab                 a tab separates the fields\n"
            "      --no-header           the first line is data; columns are named header1, header2, ...\n"
            "      --root-tag NAME       tag that encloses the whole document (default \"XML\")\n"
            "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
            "      --no-row-tags         write no row tags\n"
            "  -o, --output-folder DIR   write every result into DIR (default: beside each input file)\n"
            "  -e, --extension EXT       take only the files *.EXT from each FOLDER (\"*\": all)\n"
-           "  -q, --quiet               no progress display\n"
+           "  -j, --jobs N              convert up to N files at once (default: one per core)\n"
+           "  -q, --quiet               print nothing but failures\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"
            "\n"

@@ -15,7 +15,8 @@ struct CommandLine {
     bool rowTags = true;
     std::optional<std::string> outputFolder;  // none: beside each input file
     std::optional<std::string> extension;     // none: every file of a folder argument
-    bool quiet = false;
+    bool quiet = false;                       // print nothing but failures
+    int jobs = 0;                             // files converted at once; 0: one per usable core
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;  // the FILE and FOLDER arguments, in order

@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include "cli/streams.h"
 #include "convert/conversionrun.h"
 #include "convert/stepfailure.h"
 
@@ -20,7 +21,87 @@ int terminalWidth(std::FILE* stream)
     return 80;
 }
 
+// The length of the UTF-8 sequence at `position`, 0 when none starts there. Overlong forms and
+// surrogates count as none, as a terminal would not decode them either.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t position)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(position);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (position + length > text.size() || byte(position + 1) < low || byte(position + 1) > high)
+        return 0;
+    for (std::size_t at = position + 2; at < position + length; ++at) {
+        if ((byte(at) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 }  // namespace
+
+std::string escapedForTerminal(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    const auto hex = [&](unsigned char byte) {
+        constexpr char kDigits[] = "0123456789abcdef";
+        escaped += "\\x";
+        escaped += kDigits[byte >> 4];
+        escaped += kDigits[byte & 15];
+    };
+    for (std::size_t position = 0; position < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[position]);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8SequenceAt(text, position);
+            // U+0080 to U+009F, the C1 controls, are "\xc2\x80" to "\xc2\x9f".
+            const bool control =
+                length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[position + 1]) < 0xA0;
+            if (length == 0 || control) {
+                hex(byte);
+                ++position;
+            } else {
+                escaped.append(text.substr(position, length));
+                position += length;
+            }
+            continue;
+        }
+        switch (byte) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F)
+                hex(byte);
+            else
+                escaped += static_cast<char>(byte);
+        }
+        ++position;
+    }
+    return escaped;
+}
 
 Console::Console(bool showProgress, std::FILE* stream)
     : m_stream(stream)
@@ -49,18 +130,40 @@ void Console::setText(const std::string& text)
     draw();
 }
 
+void Console::setBytesDone(std::uint64_t bytes, std::uint64_t fileSize)
+{
+    const std::uint64_t streamBytes = fileSize == 0 ? bytes : 0;
+    // Redrawn as each mebibyte goes by, not at every pause.
+    if (streamBytes >> 20 == m_streamBytes >> 20) {
+        m_streamBytes = streamBytes;
+        return;
+    }
+    m_streamBytes = streamBytes;
+    draw();
+}
+
 void Console::draw()
 {
     if (!m_showProgress || m_text.empty() || m_text == "Progress Bar")
         return;
     constexpr int kBarWidth = 30;
-    const int filled = m_percent * kBarWidth / 100;
-    std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] ";
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%% ", m_percent);
-    line += percent;
-    line += m_text;
+    std::string line = "\r[";
+    if (m_streamBytes > 0) {
+        // No share of a stream can be shown: the bar gives the amount read so far.
+        char amount[kBarWidth + 1];
+        std::snprintf(amount, sizeof amount, "%*.1f MB read", kBarWidth - 8,
+                      static_cast<double>(m_streamBytes) / 1e6);
+        line += amount;
+        line += "] ";
+    } else {
+        const int filled = m_percent * kBarWidth / 100;
+        line += std::string(static_cast<std::size_t>(filled), '#') +
+                std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] ";
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%% ", m_percent);
+        line += percent;
+    }
+    line += escapedForTerminal(m_text);
     // One line only: a longer one would wrap and leave copies of itself on the screen.
     const auto width = static_cast<std::size_t>(terminalWidth(m_stream) - 1);
     if (line.size() > width + 1)
@@ -80,7 +183,7 @@ void Console::clear()
 void Console::error(const std::string& text)
 {
     clear();
-    write(std::string(kProgramName) + ": " + text + "\n");
+    write(std::string(kProgramName) + ": " + escapedForTerminal(text) + "\n");
     draw();
 }
 
@@ -91,15 +194,20 @@ void Console::finish()
 
 void ConsoleFailureReporter::reportFailure(const Failure& failure, const ProcedureLocation& where, int step)
 {
+    const bool standardStream = failure.path() == kStandardStreamEntry && where == kConversionRunLocation;
+    if (standardStream && step == kWriteStep && standardOutputClosed())
+        return;
     std::string text;
     if (where != kConversionRunLocation) {
         // Gathering the files of a folder argument: the steps of that search mean nothing here.
         text = "cannot search " + (failure.path().empty() ? std::string("a folder") : failure.path()) + ": " +
                failure.description();
     } else if (step == kReadStep) {
-        text = "cannot read " + failure.path() + ": " + failure.description();
+        text = "cannot read " + (standardStream ? "standard input" : failure.path()) + ": " +
+               failure.description();
     } else if (step == kWriteStep) {
-        text = "cannot write " + failure.path() + ": " + failure.description();
+        text = "cannot write " + (standardStream ? "standard output" : failure.path()) + ": " +
+               failure.description();
     } else {
         if (!failure.path().empty())
             text = failure.path() + ": ";
@@ -112,15 +220,14 @@ MessageAnswer ConsoleDialogs::message(const std::string& text, MessageButtons bu
                                       const std::string&)
 {
     if (text != "Done.") {
-        // The window's line breaks become one line: "/in/a.xml\r\rwas not converted ..." reads
-        // "/in/a.xml: was not converted ...".
+        // The window's paragraph break becomes one line: "/in/a.xml\r\rwas not converted ..."
+        // reads "/in/a.xml: was not converted ...". Other line breaks belong to a path, and are
+        // shown escaped.
         std::string line;
         for (std::size_t position = 0; position < text.size(); ++position) {
-            if (text[position] == '\r' || text[position] == '\n') {
-                while (position + 1 < text.size() &&
-                       (text[position + 1] == '\r' || text[position + 1] == '\n'))
-                    ++position;
+            if (text.compare(position, 2, "\r\r") == 0) {
                 line += ": ";
+                ++position;
             } else {
                 line += text[position];
             }

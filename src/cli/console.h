@@ -8,25 +8,42 @@
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace delimora::cli {
 
 inline constexpr const char* kProgramName = "delimora-convert";
 
+// `text` with what a terminal would act on instead of showing it escaped: control characters
+// (ESC, line breaks, the C1 controls), bytes that are not UTF-8, and the backslash that
+// introduces an escape. "a\x1b]0;x\x07" reads "a\x1b]0;x\x07" on the screen, not a new window title.
+std::string escapedForTerminal(std::string_view text);
+
+// Where the lines about failures go.
+class ErrorLines {
+public:
+    virtual ~ErrorLines() = default;
+    // One line about a failure; `text` is printed escaped.
+    virtual void error(const std::string& text) = 0;
+};
+
 // Standard error (or another stream), with a one-line progress bar at its bottom when it is a
 // terminal.
-class Console final : public ProgressControl {
+class Console final : public ProgressControl, public ErrorLines {
 public:
     explicit Console(bool showProgress, std::FILE* stream = stderr);
 
     void setValue(double percent) override;
     void setText(const std::string& text) override;
+    // An input without a size shows how much of it has been read instead of a share.
+    void setBytesDone(std::uint64_t bytes, std::uint64_t fileSize) override;
 
     // Prints "delimora-convert: <text>" on a line of its own, above the progress bar.
-    void error(const std::string& text);
+    void error(const std::string& text) override;
     // Removes the progress bar.
     void finish();
 
@@ -40,27 +57,30 @@ private:
     bool m_drawn = false;
     int m_percent = 0;
     std::string m_text;
+    std::uint64_t m_streamBytes = 0;  // of an input without a size; 0 otherwise
 };
 
 // Failures go to standard error with the file they concern: reading and writing in the words of
 // a command-line tool, other steps of the run with their number, and failures while gathering
 // the files of a folder argument as a folder that cannot be searched.
+// Standard input and output ("-") are called by those names; a standard output whose reader has
+// gone is not reported at all.
 class ConsoleFailureReporter final : public FailureReporter {
 public:
-    explicit ConsoleFailureReporter(Console& console)
+    explicit ConsoleFailureReporter(ErrorLines& console)
         : m_console(console)
     {
     }
     void reportFailure(const Failure& failure, const ProcedureLocation& where, int step) override;
 
 private:
-    Console& m_console;
+    ErrorLines& m_console;
 };
 
 // Messages go to standard error; the closing "Done." is left to the summary line.
 class ConsoleDialogs final : public Dialogs {
 public:
-    explicit ConsoleDialogs(Console& console)
+    explicit ConsoleDialogs(ErrorLines& console)
         : m_console(console)
     {
     }
@@ -73,11 +93,12 @@ public:
     std::string applicationTitle() const override { return m_title; }
 
 private:
-    Console& m_console;
+    ErrorLines& m_console;
     std::string m_title = "Delimora";
 };
 
-// The options as the command line gives them; they do not change during the run.
+// The options as the command line gives them; they do not change during the run, so the jobs
+// of a parallel run share one.
 class CommandLineOptions final : public ConversionOptions {
 public:
     explicit CommandLineOptions(const CommandLine& commandLine)
@@ -97,7 +118,8 @@ private:
     const CommandLine& m_commandLine;
 };
 
-// The files to convert, in order.
+// The files to convert, in order. Only read during a run, so the jobs of a parallel run
+// share one.
 class FileList final : public FileListControl {
 public:
     explicit FileList(std::vector<std::string> files)

@@ -3,6 +3,7 @@
 #include "cli/commandline.h"
 #include "platform/guarded.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline constexpr ProcedureLocation kFolderArgumentsLocation{"delimora-convert", 
 // names one file; a bare name gets "./" in front so that its folder is the current one. A
 // folder argument gives every file of its tree, as a folder dropped onto the window's list does,
 // or with --extension only the files *.EXT, as "Add All File(s) In Folder" does.
-std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan);
+//
+// A file argument that is a stream (standard input "-", a named pipe, process substitution's
+// /dev/fd/N, a terminal) is added to `streams`, to be read as it comes; folder scans never give
+// one.
+std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
+                                       std::set<std::string>* streams = nullptr);
 
 }  // namespace delimora::cli

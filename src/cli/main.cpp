@@ -4,13 +4,17 @@
 #include "cli/commandline.h"
 #include "cli/console.h"
 #include "cli/inputs.h"
+#include "cli/jobs.h"
 #include "convert/conversionrun.h"
 #include "convert/pathtext.h"
 #include "filelist/addfolder.h"
 #include "platform/eventpump.h"
 #include "platform/posix/posixfilesystem.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,26 +59,33 @@ int main(int argc, char** argv)
         return kAllConverted;
     }
 
+    // A reader of standard output that goes away (`| head`) shows as a failed write, which
+    // ends that file quietly, instead of as a signal that ends the process mid-file.
+    std::signal(SIGPIPE, SIG_IGN);
+
     PosixFileSystem fileSystem;
     cli::Console console(!commandLine->quiet);
-    cli::ConsoleDialogs dialogs(console);
     cli::ConsoleFailureReporter failures(console);
     NoEventPump events;
-    cli::FileList list(cli::inputFilesFor(*commandLine, {fileSystem, events, failures}));
-    cli::CommandLineOptions options(*commandLine);
-    cli::NoPointer pointer;
+    std::set<std::string> streams;
+    const std::vector<std::string> files =
+        cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams);
     if (commandLine->outputFolder && !folderExists(fileSystem, *commandLine->outputFolder)) {
         console.error(*commandLine->outputFolder + ": output folder does not exist");
         return kSomeNotConverted;
     }
 
-    ConversionRun run(
-        ConversionPlatform{fileSystem, dialogs, failures, events, list, options, console, pointer});
-    run.convertAll();
+    const int jobs = commandLine->jobs > 0 ? commandLine->jobs : cli::usableCores();
+    const ConversionSummary summary =
+        cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams});
     console.finish();
 
-    const ConversionSummary& summary = run.lastSummary();
-    std::printf("%s\n", summaryLine(summary).c_str());
+    if (!commandLine->quiet) {
+        // Standard output carries standard input's document, and nothing else, when there is one.
+        const bool documentOnStandardOutput =
+            std::find(files.begin(), files.end(), kStandardStreamEntry) != files.end();
+        std::fprintf(documentOnStandardOutput ? stderr : stdout, "%s\n", summaryLine(summary).c_str());
+    }
     const bool allConverted = summary.ranOverList && summary.failed == 0 && summary.refused == 0;
     return allConverted ? kAllConverted : kSomeNotConverted;
 }

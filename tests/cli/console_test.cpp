@@ -78,6 +78,40 @@ INSTANTIATE_TEST_SUITE_P(
                                error::kOutOfMemory, "", "cannot search a folder: Out of memory"}),
     test::CaseName());
 
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TerminalText : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TerminalText, ShowsWhatATerminalWouldActOnEscaped)
+{
+    EXPECT_EQ(cli::escapedForTerminal(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TerminalText,
+    testing::Values(EscapeCase{"PlainAndUtf8", "/data/K\xC3\xB6ln \xE2\x82\xAC.csv",
+                               "/data/K\xC3\xB6ln \xE2\x82\xAC.csv"},
+                    EscapeCase{"TitleSequence", "a\x1b]0;owned\x07.csv", "a\\x1b]0;owned\\x07.csv"},
+                    EscapeCase{"LineBreaksAndTab", "a\nb\rc\td", "a\\nb\\rc\\td"},
+                    EscapeCase{"Backslash", "a\\x1b", "a\\\\x1b"},
+                    EscapeCase{"DeleteAndNul", std::string("a\x7f\0b", 4), "a\\x7f\\x00b"},
+                    EscapeCase{"C1ControlInUtf8",
+                               "a\xC2\x9B"
+                               "31mb\xC2\xA0",
+                               "a\\xc2\\x9b31mb\xC2\xA0"},
+                    EscapeCase{"BytesThatAreNotUtf8", "caf\xE9 \xC3", "caf\\xe9 \\xc3"},
+                    EscapeCase{"OverlongAndSurrogate", "\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}),
+    test::CaseName());
+
 TEST(FolderArguments, AFolderThatCannotBeSearchedIsReportedAndTheOthersStillTaken)
 {
     test::TempFolder tree;

@@ -154,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                                layout(",", true, "Data Set", "Item"),
                                true},
                     OptionCase{"NoRowTags", {"--no-row-tags", "-q"}, layout(",", true), false},
-                    OptionCase{"GroupedShortOptions", {"-qs;"}, layout(";", true), true}),
+                    OptionCase{"GroupedShortOptions", {"-qs;"}, layout(";", true), true},
+                    OptionCase{"Tab", {"-t"}, layout("\t", true), true},
+                    OptionCase{"LongTabAfterASeparator", {"-s", ";", "--tab"}, layout("\t", true), true},
+                    OptionCase{"Jobs", {"-j", "3", "--jobs=1"}, layout(",", true), true}),
     test::CaseName());
 
 TEST(ConvertCommand, ReportsEveryFailureWithItsFileAndGoesOn)
@@ -225,13 +228,23 @@ TEST_P(ConvertUsage, IsRefusedWithExitCode2)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ConvertUsage,
-    testing::Values(UsageCase{"NoFiles", {}, "no input files"},
-                    UsageCase{"UnknownLongOption", {"--bogus", "a.csv"}, "unknown option '--bogus'"},
-                    UsageCase{"UnknownShortOption", {"-x", "a.csv"}, "unknown option '-x'"},
-                    UsageCase{"MissingValue", {"a.csv", "--row-tag"}, "option '--row-tag' needs a value"},
-                    UsageCase{"ValueForAFlag", {"--quiet=yes", "a.csv"}, "option '--quiet' takes no value"},
-                    UsageCase{
-                        "EmptyExtension", {"-e", "", "."}, "option '--extension' needs a non-empty value"}),
+    testing::Values(
+        UsageCase{"NoFiles", {}, "no input files"},
+        UsageCase{"UnknownLongOption", {"--bogus", "a.csv"}, "unknown option '--bogus'"},
+        UsageCase{"UnknownShortOption", {"-x", "a.csv"}, "unknown option '-x'"},
+        UsageCase{"MissingValue", {"a.csv", "--row-tag"}, "option '--row-tag' needs a value"},
+        UsageCase{"ValueForAFlag", {"--quiet=yes", "a.csv"}, "option '--quiet' takes no value"},
+        UsageCase{"EmptyExtension", {"-e", "", "."}, "option '--extension' needs a non-empty value"},
+        UsageCase{"StandardInputTwice", {"-", "a.csv", "-"}, "standard input ('-') can be read only once"},
+        UsageCase{"OutputFolderStandardOutput",
+                  {"-o", "-", "a.csv"},
+                  "'-o -' is refused: several documents on one stream are not XML (a FILE '-' "
+                  "converts standard input onto standard output)"},
+        UsageCase{
+            "NoJobs", {"-j", "0", "a.csv"}, "option '--jobs' needs a whole number of at least 1, not '0'"},
+        UsageCase{"JobsNotANumber",
+                  {"--jobs=2x", "a.csv"},
+                  "option '--jobs' needs a whole number of at least 1, not '2x'"}),
     test::CaseName());
 
 TEST(ConvertCommand, HelpVersionAndFilesAfterDoubleDash)
@@ -335,7 +348,8 @@ TEST(ConvertCommand, AFolderArgumentDoesNotFollowLinksUpItsTree)
     EXPECT_FALSE(exists(folder / "loose.xml"));
 }
 
-// On a terminal the converter draws a progress bar on standard error, and -q leaves it out.
+// On a terminal the converter draws a progress bar on standard error; -q leaves it out, and the
+// summary too.
 TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
 {
     test::TempFolder folder;
@@ -365,7 +379,7 @@ TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
         EXPECT_EQ(waitFor(child), 0);
         EXPECT_EQ(screen.find("Processing: a.csv") != std::string::npos, !quiet) << screen;
         EXPECT_EQ(screen.find("100%") != std::string::npos, !quiet) << screen;
-        EXPECT_NE(screen.find("1 of 1 file converted."), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("1 of 1 file converted.") != std::string::npos, !quiet) << screen;
     }
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// Converting the command line's files, one after another or several at once.
+
+#include "cli/commandline.h"
+#include "convert/conversionrun.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace delimora {
+class FileSystem;
+}
+
+namespace delimora::cli {
+
+class Console;
+
+// What a run over the command line's files works with.
+struct FilesRun {
+    FileSystem& fileSystem;
+    Console& console;
+    const CommandLine& commandLine;
+    const std::set<std::string>& streams;  // the files to read as streams (inputFilesFor)
+};
+
+// The number of cores this process may run on.
+int usableCores();
+
+// Converts `files` with up to `jobs` conversions at once, each file as the window converts it.
+//
+// With one job the files are converted in their order, as the window does. With more, each job
+// takes the first file that no earlier unfinished file must precede: one that writes the same
+// output, or reads what another writes, waits until the earlier one is done, so the later file
+// in argument order has the last word, as with one job. The lines about failures are held back
+// until every earlier file is done, so they come in argument order; the progress bar counts the
+// files and bytes of all jobs.
+ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, const FilesRun& run);
+
+}  // namespace delimora::cli

@@ -1,0 +1,249 @@
+#include "cli/streams.h"
+
+#include "convert/conversionrun.h"
+#include "platform/failure.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace delimora::cli {
+
+namespace {
+
+std::atomic<bool> g_standardOutputClosed{false};
+
+int temporaryFile()
+{
+    const char* variable = std::getenv("TMPDIR");
+    const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return descriptor;
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name = folder + "/.delimora-spool-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
+
+void writeAll(int descriptor, const char* bytes, std::size_t count, const std::string& path)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            // Only a pipe gives EPIPE, and of those only standard output is written.
+            if (errno == EPIPE)
+                g_standardOutputClosed = true;
+            throw failureFromErrno(errno, path);
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+Spool::Spool(std::string path, std::size_t memoryLimit)
+    : m_path(std::move(path))
+    , m_memoryLimit(memoryLimit)
+{
+}
+
+Spool::~Spool()
+{
+    if (m_file >= 0)
+        ::close(m_file);
+}
+
+void Spool::append(const char* bytes, std::size_t count)
+{
+    if (m_file < 0 && m_memory.size() + count <= m_memoryLimit) {
+        m_memory.append(bytes, count);
+        m_size += count;
+        return;
+    }
+    if (m_file < 0) {
+        m_file = temporaryFile();
+        if (m_file < 0)
+            throw failureFromErrno(errno, m_path);
+        writeAll(m_file, m_memory.data(), m_memory.size(), m_path);
+        std::string().swap(m_memory);
+    }
+    writeAll(m_file, bytes, count, m_path);
+    m_size += count;
+}
+
+std::size_t Spool::readAt(std::uint64_t offset, char* buffer, std::size_t capacity)
+{
+    if (offset >= m_size)
+        return 0;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, m_size - offset));
+    if (m_file < 0) {
+        std::memcpy(buffer, m_memory.data() + offset, count);
+        return count;
+    }
+    for (;;) {
+        const ssize_t got = ::pread(m_file, buffer, count, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw failureFromErrno(errno, m_path);
+    }
+}
+
+void Spool::copyTo(int descriptor)
+{
+    if (m_file < 0) {
+        writeAll(descriptor, m_memory.data(), m_memory.size(), m_path);
+        return;
+    }
+    constexpr std::size_t kBlock = 1 << 18;
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    for (std::uint64_t offset = 0; offset < m_size;) {
+        const std::size_t got = readAt(offset, block.get(), kBlock);
+        if (got == 0)
+            throw Failure(error::kDeviceIoError, m_path);
+        writeAll(descriptor, block.get(), got, m_path);
+        offset += got;
+    }
+}
+
+bool standardOutputClosed()
+{
+    return g_standardOutputClosed.load();
+}
+
+// One stream of one entry: what has been read from it is kept, so that another reader can
+// start from the beginning and go on where the first stopped.
+class StreamSource {
+public:
+    StreamSource(std::string path, int descriptor)
+        : m_path(std::move(path))
+        , m_descriptor(descriptor)
+        , m_kept(m_path)
+    {
+    }
+    ~StreamSource() { ::close(m_descriptor); }
+    StreamSource(const StreamSource&) = delete;
+    StreamSource& operator=(const StreamSource&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    std::size_t read(std::uint64_t offset, char* buffer, std::size_t capacity)
+    {
+        if (offset < m_kept.size())
+            return m_kept.readAt(offset, buffer, capacity);
+        if (m_atEnd)
+            return 0;
+        for (;;) {
+            const ssize_t got = ::read(m_descriptor, buffer, capacity);
+            if (got > 0) {
+                m_kept.append(buffer, static_cast<std::size_t>(got));
+                return static_cast<std::size_t>(got);
+            }
+            if (got == 0) {
+                m_atEnd = true;
+                return 0;
+            }
+            if (errno != EINTR)
+                throw failureFromErrno(errno, m_path);
+        }
+    }
+
+private:
+    std::string m_path;
+    int m_descriptor;
+    Spool m_kept;
+    bool m_atEnd = false;
+};
+
+namespace {
+
+// One reading of a stream from its start.
+class StreamInput final : public InputFile {
+public:
+    explicit StreamInput(std::shared_ptr<StreamSource> source)
+        : m_source(std::move(source))
+    {
+    }
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t got = m_source->read(m_offset, buffer, capacity);
+        m_offset += got;
+        return got;
+    }
+    std::uint64_t size() const override { return 0; }  // not known until the stream ends
+
+private:
+    std::shared_ptr<StreamSource> m_source;
+    std::uint64_t m_offset = 0;
+};
+
+// The document for standard output, held until it is complete: a document dropped halfway (to
+// be written again in another encoding) or one that fails must not reach the reader.
+class StandardOutput final : public OutputFile {
+public:
+    void write(std::string_view bytes) override { m_held.append(bytes.data(), bytes.size()); }
+    void commit() override { m_held.copyTo(STDOUT_FILENO); }
+
+private:
+    Spool m_held{std::string(kStandardStreamEntry)};
+};
+
+}  // namespace
+
+StreamingFileSystem::StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams)
+    : m_files(files)
+    , m_streams(streams)
+{
+}
+
+StreamingFileSystem::~StreamingFileSystem() = default;
+
+void StreamingFileSystem::beginEntry()
+{
+    m_current.reset();
+}
+
+std::unique_ptr<InputFile> StreamingFileSystem::openForReading(const std::string& path)
+{
+    const bool standardInput = path == kStandardStreamEntry;
+    if (!standardInput && m_streams.count(path) == 0)
+        return m_files.openForReading(path);
+    if (!m_current || m_current->path() != path) {
+        m_current.reset();
+        // A named pipe is opened waiting for its writer, as any reader of it does.
+        const int descriptor = standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                                             : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0)
+            throw failureFromErrno(errno, path);
+        struct stat status {};
+        if (!standardInput && (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode) ||
+                               (S_ISCHR(status.st_mode) && ::isatty(descriptor) == 0))) {
+            ::close(descriptor);
+            // Of the devices only a terminal is read: the others would never end or give nothing.
+            throw Failure(error::kPathFileAccessError, path);
+        }
+        m_current = std::make_shared<StreamSource>(path, descriptor);
+    }
+    return std::make_unique<StreamInput>(m_current);
+}
+
+std::unique_ptr<OutputFile> StreamingFileSystem::createReplacing(const std::string& path)
+{
+    if (path == kStandardStreamEntry)
+        return std::make_unique<StandardOutput>();
+    return m_files.createReplacing(path);
+}
+
+}  // namespace delimora::cli

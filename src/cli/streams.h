@@ -1,0 +1,91 @@
+#pragma once
+
+// Inputs that can be read only once (standard input, named pipes, terminals) and standard
+// output, for the command-line converter. The conversion may read an input twice (a file that
+// turns out not to be UTF-8 is read again as Windows-1252) and drops what it wrote the first
+// time, so a stream's bytes are kept for a second reading, and the document for standard output
+// is held until it is complete.
+
+#include "platform/filesystem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace delimora::cli {
+
+// Bytes kept for reading back: in memory up to a limit, beyond it in an unnamed temporary file
+// (in $TMPDIR, or /tmp) that goes away with the process. Failures name `path`.
+class Spool {
+public:
+    static constexpr std::size_t kMemoryLimit = 4 << 20;
+
+    explicit Spool(std::string path, std::size_t memoryLimit = kMemoryLimit);
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    void append(const char* bytes, std::size_t count);
+    // Up to `capacity` bytes from `offset`; 0 at the end.
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t capacity);
+    std::uint64_t size() const { return m_size; }
+    // Writes everything kept to `descriptor`.
+    void copyTo(int descriptor);
+
+private:
+    std::string m_path;
+    std::size_t m_memoryLimit;
+    std::string m_memory;
+    int m_file = -1;
+    std::uint64_t m_size = 0;
+};
+
+class StreamSource;
+
+// True once a write to standard output failed because nothing reads it any more (the other end
+// of a pipe was closed, as `| head` does). That is how a pipeline ends, not a failure to report.
+bool standardOutputClosed();
+
+// The file system, but for the entries named on the command line that are streams: those are
+// read from the stream, and "-" (kStandardStreamEntry) reads standard input and creates the
+// output on standard output. Within one entry (from one beginEntry() to the next), opening the
+// same stream again reads the bytes from its start once more. Outputs, the folders scanned and
+// everything else are the wrapped file system's.
+class StreamingFileSystem final : public FileSystem {
+public:
+    StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams);
+    ~StreamingFileSystem() override;
+
+    // The conversion goes on to the next entry: a stream opened before is not read again.
+    void beginEntry();
+
+    int attributes(const std::string& path) const override { return m_files.attributes(path); }
+    bool statSucceeds(const std::string& path) const override { return m_files.statSucceeds(path); }
+    bool isRootFolder(const std::string& path) const override { return m_files.isRootFolder(path); }
+    std::vector<std::string> subFolderNames(const std::string& folder) const override
+    {
+        return m_files.subFolderNames(folder);
+    }
+    std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override
+    {
+        return m_files.findFiles(folder, pattern);
+    }
+    bool fileExistsOnDisk(const std::string& path) const override { return m_files.fileExistsOnDisk(path); }
+    std::optional<FileIdentity> identity(const std::string& path) const override
+    {
+        return m_files.identity(path);
+    }
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override;
+    std::string programFolder() const override { return m_files.programFolder(); }
+    std::string desktopFolder() const override { return m_files.desktopFolder(); }
+
+private:
+    FileSystem& m_files;
+    const std::set<std::string>& m_streams;
+    std::shared_ptr<StreamSource> m_current;
+};
+
+}  // namespace delimora::cli

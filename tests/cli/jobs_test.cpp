@@ -1,0 +1,141 @@
+// The built delimora-convert with several jobs gives what one job gives: the same output bytes,
+// the later of two inputs with one output winning, the same failures in the same order.
+
+#include "fakes/tempfolder.h"
+#include "fakes/testnames.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace delimora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+
+const std::string kProgram = std::string(DELIMORA_PROGRAM_DIR) + "/delimora-convert";
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    const std::string outPath = folder + ".stdout";
+    const std::string errPath = folder + ".stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kProgram.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Result result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+// Every file under `root` with its bytes; folders as "/".
+std::map<std::string, std::string> contentsOf(const std::string& root)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        contents[name] = entry.is_directory() ? "/" : readFile(entry.path().string());
+    }
+    return contents;
+}
+
+// A tree of small and large, UTF-8 and Windows-1252 files, with inputs that share an output
+// (beside them: a.csv and a.txt; in one output folder: x/dup.csv and y/dup.csv), an output
+// blocked by a folder, an input its output would replace, and missing files.
+void writeTree(const test::TempFolder& folder, const std::string& root)
+{
+    for (int number = 0; number < 40; ++number) {
+        std::string text = "id,value,note\n";
+        for (int row = 0; row < number * 3; ++row)
+            text +=
+                std::to_string(row) + "," + std::to_string(number * row) + ",r" + std::to_string(row) + "\n";
+        folder.write(root + "/data/many/f" + std::to_string(100 + number) + ".csv", text);
+    }
+    folder.write(root + "/data/a.csv", "from,a.csv\n1,2\n");
+    folder.write(root + "/data/a.txt", "from,a.txt\n3,4\n");
+    folder.write(root + "/data/latin.csv", "Stra\xDF"
+                                           "e,Preis\nHaupt,\x80 5\n");
+    folder.write(root + "/data/blocked.csv", "a\n1\n");
+    folder.makeFolder(root + "/data/blocked.xml");
+    folder.write(root + "/data/self.xml", "a\n1\n");
+    std::string large = "k;v\n";
+    while (large.size() < (3u << 20))
+        large += "key " + std::to_string(large.size()) + ";\xC3\xA9t\xC3\xA9 & co\n";
+    folder.write(root + "/data/large.txt", large);
+    folder.write(root + "/x/dup.csv", "from\nx\n");
+    folder.write(root + "/y/dup.csv", "from\ny\n");
+    folder.makeFolder(root + "/out");
+}
+
+struct JobsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const JobsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SeveralJobs : public testing::TestWithParam<JobsCase> {};
+
+TEST_P(SeveralJobs, GiveWhatOneJobGives)
+{
+    test::TempFolder folder;
+    writeTree(folder, "one");
+    std::vector<std::string> arguments = {"-j", "1"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const Result one = run(folder / "one", arguments);
+    const auto expected = contentsOf(folder / "one");
+    ASSERT_EQ(one.exitCode, 1);  // the tree holds failures
+    ASSERT_NE(one.err, "");
+
+    for (const char* jobs : {"2", "5"}) {
+        const std::string root = std::string("jobs") + jobs;
+        writeTree(folder, root);
+        arguments[1] = jobs;
+        const Result several = run(folder / root, arguments);
+        EXPECT_EQ(several.exitCode, one.exitCode) << jobs;
+        EXPECT_EQ(several.out, one.out) << jobs;
+        EXPECT_EQ(several.err, one.err) << jobs;
+        EXPECT_TRUE(contentsOf(folder / root) == expected) << jobs << " jobs wrote other files";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, SeveralJobs,
+    testing::Values(JobsCase{"BesideTheInputs",
+                             {"data/a.txt", "missing.csv", "data", "data/large.txt", "data/self.xml",
+                              "data/many/f105.csv", "data/nope.csv", "data/a.csv", "./data/a.txt"}},
+                    JobsCase{"IntoOneFolder",
+                             {"-o", "out", "x/dup.csv", "data/many", "y", "gone.csv", "x", "data/a.csv"}}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace delimora
