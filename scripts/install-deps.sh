@@ -11,6 +11,7 @@ packages=(
     librsvg2-bin  # renders the icon sizes at build time
     # scripts/check-install.sh: validators, the Debian package and its lint
     desktop-file-utils appstream man-db groff-base dpkg-dev file lintian bash-completion strace
+    parallel  # scripts/check-parallel.sh
 )
 
 missing=()
