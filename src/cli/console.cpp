@@ -127,6 +127,7 @@ void Console::setValue(double percent)
 void Console::setText(const std::string& text)
 {
     m_text = text;
+    m_streamBytes = 0;  // a new file: its size, if any, comes with its first bytes
     draw();
 }
 

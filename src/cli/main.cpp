@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);
     if (!commandLine) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", cli::kProgramName,
-                     usageError.c_str(), cli::kProgramName);
+                     cli::escapedForTerminal(usageError).c_str(), cli::kProgramName);
         return kUsageError;
     }
     if (commandLine->help) {

@@ -235,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingValue", {"a.csv", "--row-tag"}, "option '--row-tag' needs a value"},
         UsageCase{"ValueForAFlag", {"--quiet=yes", "a.csv"}, "option '--quiet' takes no value"},
         UsageCase{"EmptyExtension", {"-e", "", "."}, "option '--extension' needs a non-empty value"},
+        UsageCase{"UnknownOptionShownEscaped", {"--\x1b[2J", "a.csv"}, "unknown option '--\\x1b[2J'"},
         UsageCase{"StandardInputTwice", {"-", "a.csv", "-"}, "standard input ('-') can be read only once"},
         UsageCase{"OutputFolderStandardOutput",
                   {"-o", "-", "a.csv"},

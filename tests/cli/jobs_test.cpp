@@ -66,7 +66,8 @@ std::map<std::string, std::string> contentsOf(const std::string& root)
 }
 
 // A tree of small and large, UTF-8 and Windows-1252 files, with inputs that share an output
-// (beside them: a.csv and a.txt; in one output folder: x/dup.csv and y/dup.csv), an output
+// (beside them: a.csv and a.txt, large.txt and the small large.csv, which would finish first; in
+// one output folder: x/dup.csv and y/dup.csv), an output
 // blocked by a folder, an input its output would replace, and missing files.
 void writeTree(const test::TempFolder& folder, const std::string& root)
 {
@@ -88,6 +89,7 @@ void writeTree(const test::TempFolder& folder, const std::string& root)
     while (large.size() < (3u << 20))
         large += "key " + std::to_string(large.size()) + ";\xC3\xA9t\xC3\xA9 & co\n";
     folder.write(root + "/data/large.txt", large);
+    folder.write(root + "/data/large.csv", "small,after\nthe,large\n");
     folder.write(root + "/x/dup.csv", "from\nx\n");
     folder.write(root + "/y/dup.csv", "from\ny\n");
     folder.makeFolder(root + "/out");
@@ -132,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, SeveralJobs,
     testing::Values(JobsCase{"BesideTheInputs",
                              {"data/a.txt", "missing.csv", "data", "data/large.txt", "data/self.xml",
-                              "data/many/f105.csv", "data/nope.csv", "data/a.csv", "./data/a.txt"}},
+                              "data/many/f105.csv", "data/nope.csv", "data/a.csv", "./data/a.txt",
+                              "data/large.txt", "data/large.csv"}},
                     JobsCase{"IntoOneFolder",
                              {"-o", "out", "x/dup.csv", "data/many", "y", "gone.csv", "x", "data/a.csv"}}),
     test::CaseName());

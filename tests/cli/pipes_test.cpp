@@ -197,6 +197,21 @@ TEST(StandardInput, FromASlowWriterIsReadAsItComes)
     EXPECT_EQ(piped.err, "1 of 1 file converted.\n");
 }
 
+TEST(StandardInput, GoesToStandardOutputBesideFilesForAnOutputFolder)
+{
+    test::TempFolder folder;
+    folder.makeFolder("out");
+    folder.write("a.csv", "x\n1\n");
+    const std::string input = "y\n2\n";
+    for (const char* jobs : {"1", "2"}) {
+        const Piped piped = runPiped(folder.path(), {"-j", jobs, "-o", "out", "-", "a.csv"}, {input});
+        EXPECT_EQ(piped.exitCode, 0) << piped.err;
+        EXPECT_EQ(piped.out, convertText(input, XmlLayout{}));
+        EXPECT_EQ(piped.err, "2 of 2 files converted.\n");
+        EXPECT_EQ(folder.names("out"), std::vector<std::string>{"a.xml"});
+    }
+}
+
 TEST(StandardOutput, ClosedEarlyEndsQuietlyWithAFailure)
 {
     test::TempFolder folder;
