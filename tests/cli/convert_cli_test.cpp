@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace delimora {
@@ -382,6 +384,52 @@ TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
         EXPECT_EQ(screen.find("100%") != std::string::npos, !quiet) << screen;
         EXPECT_EQ(screen.find("1 of 1 file converted.") != std::string::npos, !quiet) << screen;
     }
+}
+
+// A stream gives no size: its bar shows how much has been read instead of a share.
+TEST(ConvertCommand, ShowsTheMegabytesReadOfAStream)
+{
+    test::TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "feed.csv").c_str(), 0600), 0);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::chdir(folder.path().c_str()) != 0)
+            ::_exit(126);
+        execute(kProgram, {"-j", "1", "feed.csv"});
+    }
+    std::thread writer([&] {
+        const int pipe = ::open((folder / "feed.csv").c_str(), O_WRONLY | O_CLOEXEC);
+        std::string block = "a,b\n";
+        while (block.size() < (1u << 20))
+            block += "12345,abcdef\n";
+        for (int round = 0; round < 3; ++round) {
+            for (std::string_view rest = block; !rest.empty();) {
+                const ssize_t written = ::write(pipe, rest.data(), rest.size());
+                if (written <= 0)
+                    break;
+                rest.remove_prefix(static_cast<std::size_t>(written));
+            }
+        }
+        ::close(pipe);
+    });
+    std::string screen;
+    char buffer[4096];
+    for (;;) {
+        pollfd wanted{terminal, POLLIN, 0};
+        if (::poll(&wanted, 1, 10000) <= 0)
+            break;
+        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        screen.append(buffer, static_cast<std::size_t>(count));
+    }
+    writer.join();
+    ::close(terminal);
+    EXPECT_EQ(waitFor(child), 0) << screen;
+    EXPECT_NE(screen.find("MB read] Processing: feed.csv"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1 of 1 file converted."), std::string::npos) << screen;
 }
 
 }  // namespace
