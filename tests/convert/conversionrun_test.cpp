@@ -1,5 +1,7 @@
 #include "convert/conversionrun.h"
 
+#include "convert/transform.h"
+
 #include "platform/constants.h"
 #include "platform/guarded.h"
 #include "platform/posix/posixfilesystem.h"
@@ -315,6 +317,55 @@ TEST_F(ConversionRunTest, OutputThatWouldReplaceItsInputIsRefused)
     EXPECT_EQ(readFile(folder / "linked/source.txt"), "v\n3");
     EXPECT_TRUE(exists(folder / "in/other.xml"));
     EXPECT_EQ(run.lastSummary().refused, 2);
+}
+
+// With standard streams taken, the entry "-" is read from and written to "-" itself, whatever
+// the output options say, and is never compared with a file of that name; without, it is a file
+// named "-" like any other.
+class StreamPaths final : public fake::ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override
+    {
+        read.push_back(path);
+        return ForwardingFileSystem::openForReading(source);
+    }
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    {
+        created.push_back(path);
+        return ForwardingFileSystem::createReplacing(target);
+    }
+    std::optional<FileIdentity> identity(const std::string& path) const override
+    {
+        // Every path is one file, so any comparison refuses the entry.
+        return path.empty() ? std::nullopt : std::optional<FileIdentity>(FileIdentity{1, 1});
+    }
+    std::string source, target;
+    std::vector<std::string> read, created;
+};
+
+TEST_F(ConversionRunTest, TheStandardStreamEntryIsReadAndWrittenAsItselfOnlyWhenAsked)
+{
+    for (const bool standardStreams : {true, false}) {
+        StreamPaths paths{realFileSystem};
+        paths.source = folder.write("in/source.txt", "v\n1\n");
+        paths.target = output("target.xml");
+        fake::FakeFileList entries;
+        entries.addItem("-");
+        ConversionRun streams{
+            ConversionPlatform{paths, dialogs, reporter, events, entries, options, progress, pointer}};
+        streams.setStandardStreams(standardStreams);
+        streams.convertAll();
+        if (standardStreams) {
+            EXPECT_EQ(paths.read, std::vector<std::string>{"-"});
+            EXPECT_EQ(paths.created, std::vector<std::string>{"-"});
+            EXPECT_EQ(streams.lastSummary().converted, 1);
+            EXPECT_EQ(readFile(paths.target), convertText("v\n1\n", XmlLayout{}));
+        } else {
+            EXPECT_TRUE(paths.read.empty());
+            EXPECT_EQ(streams.lastSummary().refused, 1);
+        }
+    }
 }
 
 TEST_F(ConversionRunTest, SecondPressDuringARunIsIgnored)
