@@ -32,7 +32,9 @@ class FailingWrites final : public fake::ForwardingFileSystem {
 public:
     using ForwardingFileSystem::ForwardingFileSystem;
 
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    using ForwardingFileSystem::createReplacing;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                const std::optional<FileIdentity>& input) override
     {
         class Output final : public OutputFile {
         public:
@@ -56,7 +58,10 @@ public:
             std::size_t m_budget;
             std::string m_path;
         };
-        return std::make_unique<Output>(ForwardingFileSystem::createReplacing(path), failAfter, path);
+        auto real = ForwardingFileSystem::createReplacing(path, input);
+        if (!real)
+            return nullptr;
+        return std::make_unique<Output>(std::move(real), failAfter, path);
     }
 
     std::size_t failAfter = 0;
