@@ -322,6 +322,27 @@ TEST_F(ConversionRunTest, OutputThatWouldReplaceItsInputIsRefused)
     EXPECT_EQ(run.lastSummary().refused, 2);
 }
 
+// The refusal comes before anything else the output or the input would fail on.
+TEST_F(ConversionRunTest, AnInputThatCouldNotBeReplacedOrReadIsRefusedAsWell)
+{
+    options.toFolder = false;
+    options.besideOriginal = true;
+    const std::string readOnly = addInput("locked.xml", "v\n1");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string pipe = folder / "in/pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    list.addItem(pipe);
+
+    run.convertAll();
+
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0].text, sameFileMessage(readOnly));
+    EXPECT_EQ(dialogs.messages[1].text, sameFileMessage(pipe));
+    EXPECT_EQ(readFile(readOnly), "v\n1");
+    EXPECT_EQ(run.lastSummary().refused, 2);
+    EXPECT_EQ(folder.names("in"), (std::vector<std::string>{"locked.xml", "pipe.xml"}));
+}
+
 TEST_F(ConversionRunTest, SecondPressDuringARunIsIgnored)
 {
     addInput("a.txt", "x\n1");
