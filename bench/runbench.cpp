@@ -2,9 +2,10 @@
 // the input with cat, plus writing files of the outputs' sizes. Inputs are generated into a
 // temporary folder and removed at the end.
 //
-//   runbench [--converter PATH] [--work FOLDER] [--repeat N] [--quick]
+//   runbench [--converter PATH] [--work FOLDER] [--repeat N] [--quick] [--only TEXT]
 //
-// --quick leaves out the 1 GiB case.
+// --quick leaves out the 1 GiB case; --only runs the cases whose name holds TEXT. A case with
+// jobs runs only when the converter has the -j option.
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +68,7 @@ struct Case {
     int files;
     std::uint64_t bytesPerFile;
     double targetRatio;
+    int jobs = 0;  // 0: the converter's -j option is not given
 };
 
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
@@ -93,6 +95,10 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     std::vector<std::string> cat = {"cat"};
     cat.insert(cat.end(), inputs.begin(), inputs.end());
     std::vector<std::string> convert = {converter, "-q", "-o", out.string()};
+    if (c.jobs > 0) {
+        convert.push_back("-j");
+        convert.push_back(std::to_string(c.jobs));
+    }
     convert.insert(convert.end(), inputs.begin(), inputs.end());
     measure(cat);  // the inputs are read once before timing, as the page cache would hold them
 
@@ -121,13 +127,28 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     const double floorSeconds = bestRead.seconds + bestWrite.seconds;
     const double ratio = best.seconds / floorSeconds;
     const double megabytes = static_cast<double>(inputBytes) / 1e6;
-    std::printf("| %-13s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f (<= %.0f) | %7.1f | %8.1f |\n",
+    std::printf("| %-18s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f (<= %.1f) | %7.1f | %8.1f |\n",
                 c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, best.seconds,
                 bestRead.seconds, bestWrite.seconds, ratio, c.targetRatio, megabytes / best.seconds,
                 static_cast<double>(best.peakKilobytes) / 1024);
     std::fflush(stdout);
     fs::remove_all(work);
     return true;
+}
+
+// True when the converter's help names the -j option.
+bool acceptsJobs(const std::string& converter)
+{
+    const std::string command = "'" + converter + "' --help 2>/dev/null";
+    FILE* help = ::popen(command.c_str(), "r");
+    if (help == nullptr)
+        return false;
+    std::string text;
+    char buffer[4096];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, help))
+        text.append(buffer, count);
+    ::pclose(help);
+    return text.find("--jobs") != std::string::npos;
 }
 
 }  // namespace
@@ -139,6 +160,7 @@ int main(int argc, char** argv)
     fs::path base = fs::temp_directory_path();
     int repeat = 3;
     bool quick = false;
+    std::string only;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "--converter" && index + 1 < argc)
@@ -149,8 +171,12 @@ int main(int argc, char** argv)
             repeat = std::max(1, std::atoi(argv[++index]));
         else if (argument == "--quick")
             quick = true;
+        else if (argument == "--only" && index + 1 < argc)
+            only = argv[++index];
         else {
-            std::fputs("usage: runbench [--converter PATH] [--work FOLDER] [--repeat N] [--quick]\n", stderr);
+            std::fputs(
+                "usage: runbench [--converter PATH] [--work FOLDER] [--repeat N] [--quick] [--only TEXT]\n",
+                stderr);
             return 2;
         }
     }
@@ -163,19 +189,28 @@ int main(int argc, char** argv)
 
     const std::vector<Case> cases = {
         {"10 MB", 1, 10'000'000, 2},
-        {"100 MB", 1, 100'000'000, 2},
-        {"1 GiB", 1, 1ull << 30, 2},
-        {"10000 x 2 KB", 10000, 2048, 3},
+        {"100 MB", 1, 100'000'000, 1.2},
+        {"1 GiB", 1, 1ull << 30, 1.2},
+        {"10000 x 2 KB", 10000, 2048, 1.3},
+        {"10000 x 2 KB -j 1", 10000, 2048, 1.3, 1},
+        {"10000 x 2 KB -j 2", 10000, 2048, 1.0, 2},
     };
+    const bool hasJobs = acceptsJobs(converter);
     std::printf("best of %d runs; floor = cat of the input + writing files of the output's size\n\n", repeat);
-    std::printf("| case          |  input MB | output MB | convert s | read s | write s | ratio to floor | "
-                "MB/s | peak MiB |\n");
-    std::printf("|---------------|-----------|-----------|-----------|--------|---------|----------------|---"
-                "---|----------|\n");
+    std::printf(
+        "| case               |  input MB | output MB | convert s | read s | write s | ratio to floor | "
+        "MB/s | peak MiB |\n");
+    std::printf(
+        "|--------------------|-----------|-----------|-----------|--------|---------|----------------|---"
+        "---|----------|\n");
     bool ok = true;
     for (const Case& c : cases) {
-        if (quick && c.bytesPerFile >= (1ull << 30))
+        if ((quick && c.bytesPerFile >= (1ull << 30)) || c.name.find(only) == std::string::npos)
             continue;
+        if (c.jobs > 0 && !hasJobs) {
+            std::printf("| %-18s | (the converter has no -j option) |\n", c.name.c_str());
+            continue;
+        }
         ok = runCase(c, work, tools, converter,
                      c.bytesPerFile >= (1ull << 30) ? std::min(repeat, 2) : repeat) &&
              ok;

@@ -28,6 +28,11 @@ namespace {
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // After the toolkit is set up, so that the removal at exit runs before the toolkit's own
+    // clean-up when it ends the program on losing its display connection.
+    delimora::removeTemporaryFilesWhenEnded();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [] { delimora::removePendingTemporaryFiles(); });
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/delimora/delimora.png")));
 
     delimora::PosixFileSystem fileSystem;

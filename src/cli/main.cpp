@@ -42,6 +42,7 @@ std::string summaryLine(const ConversionSummary& summary)
 
 int main(int argc, char** argv)
 {
+    removeTemporaryFilesWhenEnded();
     std::string usageError;
     const auto commandLine =
         cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);

@@ -239,11 +239,12 @@ std::unique_ptr<InputFile> StreamingFileSystem::openForReading(const std::string
     return std::make_unique<StreamInput>(m_current);
 }
 
-std::unique_ptr<OutputFile> StreamingFileSystem::createReplacing(const std::string& path)
+std::unique_ptr<OutputFile> StreamingFileSystem::createReplacing(const std::string& path,
+                                                                 const std::optional<FileIdentity>& input)
 {
     if (path == kStandardStreamEntry)
         return std::make_unique<StandardOutput>();
-    return m_files.createReplacing(path);
+    return m_files.createReplacing(path, input);
 }
 
 }  // namespace delimora::cli

@@ -78,7 +78,10 @@ public:
         return m_files.identity(path);
     }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override;
+    using FileSystem::createReplacing;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                const std::optional<FileIdentity>& input) override;
+    void releaseFolders() override { m_files.releaseFolders(); }
     std::string programFolder() const override { return m_files.programFolder(); }
     std::string desktopFolder() const override { return m_files.desktopFolder(); }
 

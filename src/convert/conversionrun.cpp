@@ -9,8 +9,10 @@
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace delimora {
 
@@ -102,8 +104,13 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
     m_converting = true;
     struct ClearWhenDone {
         bool& flag;
-        ~ClearWhenDone() { flag = false; }
-    } clearWhenDone{m_converting};
+        FileSystem& fileSystem;
+        ~ClearWhenDone()
+        {
+            flag = false;
+            fileSystem.releaseFolders();
+        }
+    } clearWhenDone{m_converting, m_platform.fileSystem};
     m_summary = {};
 
     GuardedProcedure guard(m_platform.failures, kConversionRunLocation);
@@ -199,13 +206,38 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         if (besideOriginal)
             guard.step(184, [&] { outputPath = folderOf(input) + kPathSeparator + outputName; });
     }
+    // The input is opened and the output started here, once: what opening them found out decides
+    // whether the output would replace the input itself. A failure of either waits for the step
+    // that reports it, as if they were opened there.
+    std::unique_ptr<InputFile> openedInput;
+    std::unique_ptr<OutputFile> startedOutput;
+    std::exception_ptr inputFailure;
+    std::exception_ptr outputFailure;
     bool sameFile = false;
     guard.step(186, [&] {
         if (standardStreams)
             return;
         outputPath = collapseDoubledSeparators(outputPath);
-        const auto inputIdentity = fileSystem.identity(input);
-        sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);
+        try {
+            openedInput = fileSystem.openForReading(input);
+        } catch (...) {
+            inputFailure = std::current_exception();
+        }
+        if (openedInput) {
+            auto inputIdentity = openedInput->identity();
+            if (!inputIdentity)
+                inputIdentity = fileSystem.identity(input);
+            try {
+                startedOutput = fileSystem.createReplacing(outputPath, inputIdentity);
+                sameFile = !startedOutput;
+            } catch (...) {
+                outputFailure = std::current_exception();
+            }
+        } else {
+            // An input that cannot be read is still never replaced by its own output.
+            const auto inputIdentity = fileSystem.identity(input);
+            sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);
+        }
         if (sameFile)
             inform(m_platform.dialogs, sameFileMessage(input));
     });
@@ -213,6 +245,16 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         ++m_summary.refused;
         return;
     }
+    const auto openInput = [&]() -> std::unique_ptr<InputFile> {
+        if (inputFailure)
+            std::rethrow_exception(std::exchange(inputFailure, nullptr));
+        return openedInput ? std::move(openedInput) : fileSystem.openForReading(input);
+    };
+    const auto openOutput = [&]() -> std::unique_ptr<OutputFile> {
+        if (outputFailure)
+            std::rethrow_exception(std::exchange(outputFailure, nullptr));
+        return startedOutput ? std::move(startedOutput) : fileSystem.createReplacing(outputPath);
+    };
 
     // The whole transformation reports under its first number, the header-row option's read
     // included, but for reading and writing, which report their own steps (kReadStep,
@@ -229,8 +271,7 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         settings.pacing->startFile(m_yieldInterval, shownPercent);
         settings.transform->setLayout(layout);
         try {
-            settings.transform->convert([&] { return fileSystem.openForReading(input); },
-                                        [&] { return fileSystem.createReplacing(outputPath); });
+            settings.transform->convert(openInput, openOutput);
             converted = true;
         } catch (const StepFailure& failure) {
             guard.report(failure, failure.step());

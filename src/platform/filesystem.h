@@ -36,11 +36,14 @@ public:
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // The size when the file was opened (0 when unknown).
     virtual std::uint64_t size() const = 0;
+    // The file that was opened; none when the file system cannot tell.
+    virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
-// An output file being written. Its bytes go to a temporary file beside the target, which
-// commit() renames over the target. Destroyed without commit(), it leaves nothing behind and
-// any existing target untouched.
+// An output file being written. Its bytes go to a file in the target's folder that has no name
+// (or a hidden temporary one where the file system cannot do without), and commit() gives it
+// the target's name at once. Destroyed without commit(), it leaves nothing behind and any
+// existing target untouched.
 class OutputFile {
 public:
     virtual ~OutputFile() = default;
@@ -73,7 +76,17 @@ public:
     virtual std::optional<FileIdentity> identity(const std::string& path) const = 0;
 
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
-    virtual std::unique_ptr<OutputFile> createReplacing(const std::string& path) = 0;
+    // Starts an output that replaces `path` when committed. Gives none, and changes nothing, when
+    // `path` names the file `input`: an output must never replace the file it is made from.
+    virtual std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                        const std::optional<FileIdentity>& input) = 0;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path)
+    {
+        return createReplacing(path, std::nullopt);
+    }
+    // Lets go of the folders kept open for the outputs written into them. A run calls it when it
+    // ends, so that the next run finds its folders anew by their paths.
+    virtual void releaseFolders() {}
 
     // The folder of the program's read-only files (samples, skin, pointers), without a trailing
     // separator (but for the root): the executable's folder in the build tree, the installed

@@ -34,7 +34,9 @@ class FailingWrites final : public fake::ForwardingFileSystem {
 public:
     using ForwardingFileSystem::ForwardingFileSystem;
 
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    using ForwardingFileSystem::createReplacing;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                const std::optional<FileIdentity>& input) override
     {
         class Output final : public OutputFile {
         public:
@@ -58,7 +60,10 @@ public:
             std::size_t m_budget;
             std::string m_path;
         };
-        return std::make_unique<Output>(ForwardingFileSystem::createReplacing(path), failAfter, path);
+        auto real = ForwardingFileSystem::createReplacing(path, input);
+        if (!real)
+            return nullptr;
+        return std::make_unique<Output>(std::move(real), failAfter, path);
     }
 
     std::size_t failAfter = 0;
@@ -330,10 +335,15 @@ public:
         read.push_back(path);
         return ForwardingFileSystem::openForReading(source);
     }
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    using ForwardingFileSystem::createReplacing;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                const std::optional<FileIdentity>& input) override
     {
+        // Every path is one file, so an output compared with its input is always refused.
+        if (input)
+            return nullptr;
         created.push_back(path);
-        return ForwardingFileSystem::createReplacing(target);
+        return ForwardingFileSystem::createReplacing(target, input);
     }
     std::optional<FileIdentity> identity(const std::string& path) const override
     {
@@ -362,10 +372,31 @@ TEST_F(ConversionRunTest, TheStandardStreamEntryIsReadAndWrittenAsItselfOnlyWhen
             EXPECT_EQ(streams.lastSummary().converted, 1);
             EXPECT_EQ(readFile(paths.target), convertText("v\n1\n", XmlLayout{}));
         } else {
-            EXPECT_TRUE(paths.read.empty());
+            EXPECT_TRUE(paths.created.empty());
             EXPECT_EQ(streams.lastSummary().refused, 1);
         }
     }
+}
+
+// The refusal comes before anything else the output or the input would fail on.
+TEST_F(ConversionRunTest, AnInputThatCouldNotBeReplacedOrReadIsRefusedAsWell)
+{
+    options.toFolder = false;
+    options.besideOriginal = true;
+    const std::string readOnly = addInput("locked.xml", "v\n1");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string pipe = folder / "in/pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    list.addItem(pipe);
+
+    run.convertAll();
+
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0].text, sameFileMessage(readOnly));
+    EXPECT_EQ(dialogs.messages[1].text, sameFileMessage(pipe));
+    EXPECT_EQ(readFile(readOnly), "v\n1");
+    EXPECT_EQ(run.lastSummary().refused, 2);
+    EXPECT_EQ(folder.names("in"), (std::vector<std::string>{"locked.xml", "pipe.xml"}));
 }
 
 TEST_F(ConversionRunTest, SecondPressDuringARunIsIgnored)

@@ -49,10 +49,13 @@ public:
     {
         return m_real.openForReading(forwardedPath(path));
     }
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override
+    using FileSystem::createReplacing;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                const std::optional<FileIdentity>& input) override
     {
-        return m_real.createReplacing(forwardedPath(path));
+        return m_real.createReplacing(forwardedPath(path), input);
     }
+    void releaseFolders() override { m_real.releaseFolders(); }
     std::string programFolder() const override { return m_real.programFolder(); }
     std::string desktopFolder() const override { return m_real.desktopFolder(); }
 

@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace delimora {
@@ -148,28 +154,64 @@ TEST(PosixFileSystem, ReadingReportsWhatCannotBeRead)
     EXPECT_EQ(failureNumber(pipe), error::kPathFileAccessError);
 }
 
-class OutputFiles : public testing::Test {
+using TemporaryFiles = PosixFileSystem::TemporaryFiles;
+
+// Every behaviour of outputs holds whether they are written unnamed or, where the file system
+// cannot do that, under a hidden name.
+class OutputFiles : public testing::TestWithParam<TemporaryFiles> {
 protected:
     test::TempFolder folder;
-    PosixFileSystem fileSystem;
+    PosixFileSystem fileSystem{GetParam()};
 };
 
-TEST_F(OutputFiles, CommitReplacesTheTargetAtOnce)
+INSTANTIATE_TEST_SUITE_P(Written, OutputFiles,
+                         testing::Values(TemporaryFiles::UnnamedWherePossible, TemporaryFiles::AlwaysNamed),
+                         [](const testing::TestParamInfo<TemporaryFiles>& param) {
+                             return param.param == TemporaryFiles::AlwaysNamed ? "Named" : "Unnamed";
+                         });
+
+class NamedOutputFiles : public testing::Test {
+protected:
+    test::TempFolder folder;
+    PosixFileSystem fileSystem{TemporaryFiles::AlwaysNamed};
+};
+
+TEST_F(NamedOutputFiles, CommitReplacesTheTargetAtOnce)
 {
     const std::string target = folder.write("out.xml", std::string(100000, 'o'));
     auto output = fileSystem.createReplacing(target);
     output->write("new ");
     output->write(std::string(200000, 'n'));
-    // Until the commit, the old file stays and the new bytes wait in a hidden file beside it.
+    // Until the commit, the old file stays and the new bytes wait in a hidden file beside it,
+    // whose name tells which process writes it.
     EXPECT_EQ(readFile(target).size(), 100000u);
     ASSERT_EQ(folder.names().size(), 2u);
     EXPECT_EQ(folder.names().front().front(), '.');
+    EXPECT_TRUE(folder.names().front().starts_with(".delimora-" + std::to_string(::getpid()) + "-"));
     output->commit();
     EXPECT_EQ(readFile(target), "new " + std::string(200000, 'n'));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
 }
 
-TEST_F(OutputFiles, WithoutCommitNothingIsLeftAndTheTargetStays)
+TEST(UnnamedOutputFiles, HaveNoNameUntilTheyAreComplete)
+{
+    test::TempFolder folder;
+    PosixFileSystem fileSystem(TemporaryFiles::UnnamedWherePossible);
+    const std::string target = folder.write("out.xml", "old");
+    auto replacing = fileSystem.createReplacing(target);
+    auto added = fileSystem.createReplacing(folder / "added.xml");
+    replacing->write(std::string(300000, 'n'));
+    added->write("added");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
+    EXPECT_EQ(readFile(target), "old");
+    replacing->commit();
+    added->commit();
+    EXPECT_EQ(readFile(target), std::string(300000, 'n'));
+    EXPECT_EQ(readFile(folder / "added.xml"), "added");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"added.xml", "out.xml"}));
+}
+
+TEST_P(OutputFiles, WithoutCommitNothingIsLeftAndTheTargetStays)
 {
     const std::string target = folder.write("out.xml", "old");
     {
@@ -180,7 +222,7 @@ TEST_F(OutputFiles, WithoutCommitNothingIsLeftAndTheTargetStays)
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
 }
 
-TEST_F(OutputFiles, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs)
+TEST_P(OutputFiles, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs)
 {
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -199,7 +241,52 @@ TEST_F(OutputFiles, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs)
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
-TEST_F(OutputFiles, WritingThroughALinkReplacesTheFileItNames)
+struct ModeCase {
+    const char* name;
+    mode_t old;
+    mode_t expected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReplacedModes : public testing::TestWithParam<std::tuple<TemporaryFiles, ModeCase>> {};
+
+// Only the permission bits of an old output carry over, also those the umask would take.
+TEST_P(ReplacedModes, OnlyPermissionBitsCarryOver)
+{
+    const auto [temporaryFiles, mode] = GetParam();
+    test::TempFolder folder;
+    PosixFileSystem fileSystem(temporaryFiles);
+    const std::string existing = folder.write("out.xml", "old");
+    ASSERT_EQ(::chmod(existing.c_str(), mode.old), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(existing.c_str(), &status), 0);
+    ASSERT_EQ(status.st_mode & 07777, mode.old) << "the system refused the old mode";
+    const mode_t mask = ::umask(077);
+    auto output = fileSystem.createReplacing(existing);
+    output->write("new");
+    output->commit();
+    ::umask(mask);
+    ASSERT_EQ(::stat(existing.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode.expected);
+    EXPECT_EQ(readFile(existing), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReplacedModes,
+    testing::Combine(testing::Values(TemporaryFiles::UnnamedWherePossible, TemporaryFiles::AlwaysNamed),
+                     testing::Values(ModeCase{"SetUserId", 04755, 0755}, ModeCase{"SetGroupId", 02775, 0775},
+                                     ModeCase{"Sticky", 01644, 0644}, ModeCase{"AllSpecialBits", 07777, 0777},
+                                     ModeCase{"BitsTheUmaskWouldTake", 0666, 0666})),
+    [](const testing::TestParamInfo<std::tuple<TemporaryFiles, ModeCase>>& param) {
+        return std::string(std::get<1>(param.param).name) +
+               (std::get<0>(param.param) == TemporaryFiles::AlwaysNamed ? "Named" : "Unnamed");
+    });
+
+TEST_P(OutputFiles, WritingThroughALinkReplacesTheFileItNames)
 {
     const std::string real = folder.write("real/data.xml", "old");
     const std::string link = folder / "data.xml";
@@ -213,7 +300,21 @@ TEST_F(OutputFiles, WritingThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(readFile(real), "new");
 }
 
-TEST_F(OutputFiles, UnusableTargetsFailAndLeaveNothingBehind)
+TEST_P(OutputFiles, ALinkToNothingIsReplacedItself)
+{
+    const std::string link = folder / "data.xml";
+    ASSERT_EQ(::symlink("nowhere.xml", link.c_str()), 0);
+    auto output = fileSystem.createReplacing(link);
+    output->write("new");
+    output->commit();
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(readFile(link), "new");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"data.xml"});
+}
+
+TEST_P(OutputFiles, UnusableTargetsFailAndLeaveNothingBehind)
 {
     const auto failureNumber = [&](const std::string& path) {
         try {
@@ -238,7 +339,22 @@ TEST_F(OutputFiles, UnusableTargetsFailAndLeaveNothingBehind)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"folder.xml", "locked.xml"}));
 }
 
-TEST_F(OutputFiles, DevicesAreNotReplaced)
+TEST_P(OutputFiles, AnOutputThatWouldReplaceItsInputIsNotStarted)
+{
+    const std::string input = folder.write("data.xml", "input");
+    ::chmod(input.c_str(), 0444);  // refused as the same file, before its mode is looked at
+    const std::string link = folder.makeLink("link.xml", "data.xml");
+    const auto identity = fileSystem.openForReading(input)->identity();
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity, fileSystem.identity(input));
+    EXPECT_EQ(fileSystem.createReplacing(input, identity), nullptr);
+    EXPECT_EQ(fileSystem.createReplacing(link, identity), nullptr);
+    EXPECT_NE(fileSystem.createReplacing(folder / "other.xml", identity), nullptr);
+    EXPECT_EQ(readFile(input), "input");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"data.xml", "link.xml"}));
+}
+
+TEST_P(OutputFiles, DevicesAreNotReplaced)
 {
     const std::string target = folder / "null.xml";
     ASSERT_EQ(::symlink("/dev/null", target.c_str()), 0);
@@ -246,7 +362,47 @@ TEST_F(OutputFiles, DevicesAreNotReplaced)
     EXPECT_EQ(folder.names(), std::vector<std::string>{"null.xml"});
 }
 
-TEST_F(OutputFiles, PendingTemporaryFilesCanBeRemovedBeforeTheProgramEnds)
+// A folder whose path is a few characters short of the system's limit takes outputs whose
+// own paths fit: the temporary names are never joined to the folder's path.
+TEST_P(OutputFiles, AFolderNearThePathLimitTakesOutputsThatFit)
+{
+    constexpr std::size_t kFolderLength = 4085;
+    std::string deep = folder.path();
+    while (deep.size() < kFolderLength) {
+        const std::size_t remaining = kFolderLength - deep.size();
+        const std::size_t length = remaining <= 201 ? remaining - 1 : (remaining < 204 ? 100 : 200);
+        deep += "/" + std::string(length, 'd');
+        // The path is too long for mkdir() before long; each level is made from the one above.
+        const int parent = ::open(deep.substr(0, deep.rfind('/')).c_str(), O_PATH | O_DIRECTORY);
+        ASSERT_GE(parent, 0);
+        ASSERT_EQ(::mkdirat(parent, std::string(length, 'd').c_str(), 0700), 0);
+        ::close(parent);
+    }
+    ASSERT_EQ(deep.size(), kFolderLength);
+    const std::string target = deep + "/data.xml";
+    for (const char* content : {"first", "second"}) {  // created, then replaced
+        auto output = fileSystem.createReplacing(target);
+        output->write(content);
+        output->commit();
+        EXPECT_EQ(readFile(target), content);
+    }
+}
+
+TEST_P(OutputFiles, AFolderMadeAnewBetweenRunsIsFoundByItsPath)
+{
+    folder.makeFolder("out");
+    auto output = fileSystem.createReplacing(folder / "out/a.xml");
+    output->commit();
+    ASSERT_EQ(::rename((folder / "out").c_str(), (folder / "earlier").c_str()), 0);
+    folder.makeFolder("out");
+    fileSystem.releaseFolders();
+    output = fileSystem.createReplacing(folder / "out/b.xml");
+    output->commit();
+    EXPECT_EQ(folder.names("out"), std::vector<std::string>{"b.xml"});
+    EXPECT_EQ(folder.names("earlier"), std::vector<std::string>{"a.xml"});
+}
+
+TEST_F(NamedOutputFiles, PendingTemporaryFilesCanBeRemovedBeforeTheProgramEnds)
 {
     auto first = fileSystem.createReplacing(folder / "a.xml");
     auto second = fileSystem.createReplacing(folder / "b.xml");
@@ -256,6 +412,62 @@ TEST_F(OutputFiles, PendingTemporaryFilesCanBeRemovedBeforeTheProgramEnds)
     EXPECT_TRUE(folder.names().empty());
     EXPECT_THROW(first->commit(), Failure);
     EXPECT_FALSE(exists(folder / "a.xml"));
+}
+
+// A process that lives until the end of the test.
+class LiveProcess {
+public:
+    LiveProcess()
+        : m_id(::fork())
+    {
+        if (m_id == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~LiveProcess()
+    {
+        ::kill(m_id, SIGKILL);
+        ::waitpid(m_id, nullptr, 0);
+    }
+    pid_t id() const { return m_id; }
+
+private:
+    pid_t m_id;
+};
+
+pid_t goneProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporary files left by processes that are gone are removed by the next output into their
+// folder; those of live processes and of other machines are not.
+TEST(PosixFileSystem, LeftoversOfGoneProcessesAreRemoved)
+{
+    test::TempFolder folder;
+    LiveProcess live;
+    const std::string ofGone = temporaryFileName(goneProcess(), "gone00");
+    const std::string ofLive = temporaryFileName(live.id(), "live00");
+    const std::string ofReusedId = temporaryFileName(live.id(), "olde00");
+    const std::string ofOtherMachine = ".delimora-" + std::to_string(goneProcess()) + "-00000000-other0";
+    const std::string unrelated = ".delimora-notours";
+    for (const std::string& name : {ofGone, ofLive, ofReusedId, ofOtherMachine, unrelated})
+        folder.write(name, "partial");
+    // Written long before the live process with that id started: not that process's.
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / ofReusedId).c_str(), hourAgo, 0), 0);
+
+    PosixFileSystem fileSystem(TemporaryFiles::UnnamedWherePossible);
+    auto output = fileSystem.createReplacing(folder / "out.xml");
+    output->commit();
+    std::vector<std::string> kept = {ofLive, ofOtherMachine, unrelated, "out.xml"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder.names(), kept);
 }
 
 TEST(PosixFileSystem, ProgramFolderIsWhereTheExecutableLies)

@@ -1,7 +1,9 @@
-// The real file system on a POSIX system: attributes, reading and writing files, and the
-// program's and the user's folders.
+// The real file system on a POSIX system: attributes, reading files, and the program's and the
+// user's folders. Outputs are written in posixoutput.cpp.
 
 #include "platform/posix/posixfilesystem.h"
+
+#include "platform/posix/posixpaths.h"
 
 #include "platform/failure.h"
 
@@ -27,25 +29,8 @@ namespace delimora {
 
 const std::string_view kDataFolderFromProgram = DELIMORA_DATA_FROM_PROGRAM;
 
-namespace {
+namespace posix {
 
-// The last component of a path, ignoring trailing separators: "/a/.b/" gives ".b".
-std::string_view entryName(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto last = path.rfind('/');
-    return last == std::string_view::npos ? path : path.substr(last + 1);
-}
-
-bool isHiddenName(std::string_view name)
-{
-    // "." and ".." name a folder by its relation, not by a name of its own.
-    return name.size() > 1 && name.front() == '.' && name != "..";
-}
-
-// The folder part of a path, for creating files beside it and for telling a missing folder
-// from a missing file: "/a/b.txt" gives "/a", "b.txt" gives ".", "/b.txt" gives "/".
 std::string folderOf(const std::string& path)
 {
     const auto last = path.rfind('/');
@@ -62,66 +47,44 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The failure for an operation on `path` that failed with `errnoValue`. A missing entry is
-// reported as "Path not found" when the folder it should be in is missing too.
 Failure pathFailure(int errnoValue, const std::string& path)
 {
     const bool missingFolder = errnoValue == ENOENT && !path.empty() && !isFolder(folderOf(path));
     return failureFromErrno(errnoValue, path, missingFolder);
 }
 
-// The permission bits a newly created file gets: 0666 less the process's umask. The umask
-// can only be read by setting it, so it is read once, before any other thread could create
-// files, and put back at once.
-mode_t newFileMode()
+}  // namespace posix
+
+namespace {
+
+using posix::folderOf;
+using posix::isFolder;
+using posix::pathFailure;
+
+constexpr off_t kReadAheadSize = off_t{1} << 20;
+
+// The last component of a path, ignoring trailing separators: "/a/.b/" gives ".b".
+std::string_view entryName(std::string_view path)
 {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto last = path.rfind('/');
+    return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Temporary files of outputs still being written, so that a program ended in the middle of a
-// run can remove them.
-
-std::mutex& pendingMutex()
+bool isHiddenName(std::string_view name)
 {
-    static std::mutex mutex;
-    return mutex;
+    // "." and ".." name a folder by its relation, not by a name of its own.
+    return name.size() > 1 && name.front() == '.' && name != "..";
 }
-
-std::vector<std::string>& pendingPaths()
-{
-    static std::vector<std::string> paths;
-    return paths;
-}
-
-void addPending(const std::string& path)
-{
-    std::lock_guard lock(pendingMutex());
-    pendingPaths().push_back(path);
-}
-
-void removePending(const std::string& path) noexcept
-{
-    std::lock_guard lock(pendingMutex());
-    auto& paths = pendingPaths();
-    const auto found = std::find(paths.begin(), paths.end(), path);
-    if (found != paths.end())
-        paths.erase(found);
-}
-
-// ---------------------------------------------------------------------------------------------
 
 class PosixInputFile final : public InputFile {
 public:
-    PosixInputFile(int descriptor, std::string path, std::uint64_t size)
+    PosixInputFile(int descriptor, std::string path, const struct stat& status)
         : m_descriptor(descriptor)
         , m_path(std::move(path))
-        , m_size(size)
+        , m_size(static_cast<std::uint64_t>(status.st_size))
+        , m_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}
     {
     }
     PosixInputFile(const PosixInputFile&) = delete;
@@ -140,107 +103,13 @@ public:
     }
 
     std::uint64_t size() const override { return m_size; }
+    std::optional<FileIdentity> identity() const override { return m_identity; }
 
 private:
     int m_descriptor;
     std::string m_path;
     std::uint64_t m_size;
-};
-
-// Writes into a hidden temporary file in the target's folder and renames it over the target
-// on commit(). The rename is atomic, so the target is either the old file or the complete new
-// one, whenever the program ends.
-class PosixOutputFile final : public OutputFile {
-public:
-    PosixOutputFile(int descriptor, std::string temporaryPath, std::string targetPath, mode_t mode)
-        : m_descriptor(descriptor)
-        , m_temporaryPath(std::move(temporaryPath))
-        , m_targetPath(std::move(targetPath))
-        , m_mode(mode)
-    {
-    }
-    PosixOutputFile(const PosixOutputFile&) = delete;
-    PosixOutputFile& operator=(const PosixOutputFile&) = delete;
-
-    ~PosixOutputFile() override { discard(); }
-
-    void write(std::string_view bytes) override
-    {
-        if (m_descriptor < 0)
-            throw Failure(error::kPathFileAccessError, m_targetPath);
-        // Large pieces (the converter hands over its whole buffer) go to the file at once;
-        // small ones are collected so that a file is not written a few bytes at a time.
-        if (bytes.size() >= kDirectWriteSize) {
-            flush();
-            writeAll(bytes);
-            return;
-        }
-        if (m_buffer.size() + bytes.size() > kBufferSize)
-            flush();
-        m_buffer.append(bytes);
-    }
-
-    void commit() override
-    {
-        if (m_descriptor < 0)
-            throw Failure(error::kPathFileAccessError, m_targetPath);
-        try {
-            flush();
-            if (::fchmod(m_descriptor, m_mode) != 0)
-                throw failureFromErrno(errno, m_targetPath);
-            const int descriptor = std::exchange(m_descriptor, -1);
-            // close() is where some file systems report that the data could not be stored.
-            if (::close(descriptor) != 0)
-                throw failureFromErrno(errno, m_targetPath);
-            if (::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0)
-                throw pathFailure(errno, m_targetPath);
-        } catch (...) {
-            discard();
-            throw;
-        }
-        removePending(m_temporaryPath);
-        m_temporaryPath.clear();
-    }
-
-private:
-    static constexpr std::size_t kBufferSize = 1 << 18;
-    static constexpr std::size_t kDirectWriteSize = 1 << 16;
-
-    void flush()
-    {
-        writeAll(m_buffer);
-        m_buffer.clear();
-    }
-
-    void writeAll(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t count = ::write(m_descriptor, bytes.data(), bytes.size());
-            if (count < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw failureFromErrno(errno, m_targetPath);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
-    }
-
-    void discard() noexcept
-    {
-        if (m_descriptor >= 0)
-            ::close(std::exchange(m_descriptor, -1));
-        if (!m_temporaryPath.empty()) {
-            ::unlink(m_temporaryPath.c_str());
-            removePending(m_temporaryPath);
-            m_temporaryPath.clear();
-        }
-    }
-
-    int m_descriptor;
-    std::string m_temporaryPath;
-    std::string m_targetPath;
-    mode_t m_mode;
-    std::string m_buffer;
+    FileIdentity m_identity;
 };
 
 // The value of XDG_DESKTOP_DIR in a user-dirs.dirs file: `XDG_DESKTOP_DIR="$HOME/Desktop"`.
@@ -273,6 +142,20 @@ std::string withoutTrailingSeparators(std::string path)
 }
 
 }  // namespace
+
+PosixFileSystem::PosixFileSystem()
+    : PosixFileSystem(std::getenv("DELIMORA_TEST_NAMED_TEMPORARY_FILES") != nullptr
+                          ? TemporaryFiles::AlwaysNamed
+                          : TemporaryFiles::UnnamedWherePossible)
+{
+}
+
+PosixFileSystem::PosixFileSystem(TemporaryFiles temporaryFiles)
+    : m_alwaysNamed(temporaryFiles == TemporaryFiles::AlwaysNamed)
+{
+}
+
+PosixFileSystem::~PosixFileSystem() = default;
 
 int PosixFileSystem::attributes(const std::string& path) const
 {
@@ -345,56 +228,13 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& pa
         // Only a regular file is an input: a pipe or a device would wait or never end.
         throw Failure(error::kPathFileAccessError, path);
     }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    return std::make_unique<PosixInputFile>(descriptor, path, size);
-}
-
-std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& path)
-{
-    if (path.empty() || path.back() == '/')
-        throw pathFailure(path.empty() ? ENOENT : EISDIR, path);
-
-    // Writing replaces what the path names: through a link, the file the link points to.
-    std::string target = path;
-    mode_t mode = newFileMode();
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        // Only a regular file is replaced: a folder, a device or a pipe is no output file.
-        if (!S_ISREG(existing.st_mode))
-            throw Failure(error::kPathFileAccessError, path);
-        // A file its owner made read-only is not replaced, as writing into it would fail too.
-        if ((existing.st_mode & S_IWUSR) == 0)
-            throw failureFromErrno(EACCES, path);
-        mode = existing.st_mode & 07777;
-        struct stat own {};
-        if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
-            if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-                target = resolved;
-                std::free(resolved);
-            }
-        }
-    }
-
-    std::string temporary = folderOf(target);
-    if (temporary.back() != '/')
-        temporary += '/';
-    temporary += ".delimora-XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        const int reason = errno;
-        throw failureFromErrno(reason, path, reason == ENOENT);
-    }
-    try {
-        addPending(temporary);
-        return std::make_unique<PosixOutputFile>(descriptor, temporary, target, mode);
-    } catch (...) {
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        removePending(temporary);
-        throw;
-    }
+    // The file was opened read-only without blocking; of its status flags only that one is
+    // taken back, with no need to read them first.
+    ::fcntl(descriptor, F_SETFL, O_RDONLY);
+    // Reading ahead only pays for a file longer than what one read asks for.
+    if (status.st_size >= kReadAheadSize)
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return std::make_unique<PosixInputFile>(descriptor, path, status);
 }
 
 std::string PosixFileSystem::programFolder() const
@@ -441,14 +281,6 @@ std::string PosixFileSystem::desktopFolder() const
             return withoutTrailingSeparators(candidate);
     }
     return home;
-}
-
-void removePendingTemporaryFiles() noexcept
-{
-    std::lock_guard lock(pendingMutex());
-    for (const std::string& path : pendingPaths())
-        ::unlink(path.c_str());
-    pendingPaths().clear();
 }
 
 }  // namespace delimora

@@ -2,6 +2,8 @@
 
 #include "platform/filesystem.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -10,20 +12,48 @@ namespace delimora {
 // The real file system of a POSIX system.
 class PosixFileSystem final : public FileSystem {
 public:
+    // How outputs are written before they are complete.
+    enum class TemporaryFiles {
+        // Without a name where the file system allows it, else under a hidden name.
+        UnnamedWherePossible,
+        // Always under a hidden name, as on a file system without unnamed files. For tests; the
+        // environment variable DELIMORA_TEST_NAMED_TEMPORARY_FILES chooses it for a whole program.
+        AlwaysNamed,
+    };
+
+    PosixFileSystem();
+    explicit PosixFileSystem(TemporaryFiles temporaryFiles);
+    ~PosixFileSystem() override;
+
     // posixfilesystem.cpp: attributes, files, places
     int attributes(const std::string& path) const override;
     bool statSucceeds(const std::string& path) const override;
     bool isRootFolder(const std::string& path) const override;
     std::optional<FileIdentity> identity(const std::string& path) const override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
-    std::unique_ptr<OutputFile> createReplacing(const std::string& path) override;
     std::string programFolder() const override;
     std::string desktopFolder() const override;
+
+    // posixoutput.cpp: outputs
+    using FileSystem::createReplacing;
+    std::unique_ptr<OutputFile> createReplacing(const std::string& path,
+                                                const std::optional<FileIdentity>& input) override;
+    void releaseFolders() override;
 
     // posixdirectory.cpp: listing folders
     std::vector<std::string> subFolderNames(const std::string& folder) const override;
     std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override;
     bool fileExistsOnDisk(const std::string& path) const override;
+
+    struct OutputFolder;
+
+private:
+    std::shared_ptr<OutputFolder> outputFolder(const std::string& folder, const std::string& outputPath);
+
+    bool m_alwaysNamed;
+    std::mutex m_folderMutex;
+    // The folder the last output went to, open while the following outputs go there too.
+    std::shared_ptr<OutputFolder> m_lastFolder;
 };
 
 // The folder of the program's read-only files (samples, skin, pointers) for an executable in
@@ -33,8 +63,18 @@ public:
 std::string programDataFolder(const std::string& executableFolder);
 extern const std::string_view kDataFolderFromProgram;
 
-// Removes the temporary files of outputs still being written. The window calls it when it is
-// closed in the middle of a run, just before the process ends, so no partial file remains.
+// The hidden name of an output still being written by process `processId` on this machine:
+// ".delimora-<process>-<machine>-<suffix>". A later run removes such a file once its process is
+// gone.
+std::string temporaryFileName(long processId, std::string_view suffix);
+
+// Removes the temporary files of outputs still being written. Safe in a signal handler. The
+// window calls it when it is closed in the middle of a run, just before the process ends.
 void removePendingTemporaryFiles() noexcept;
+
+// Makes SIGINT, SIGTERM and SIGHUP, and the program's exit, remove the temporary files of outputs
+// still being written; the signals then end the program as they would have. A signal the program
+// was started ignoring stays ignored. Both programs call it first thing.
+void removeTemporaryFilesWhenEnded();
 
 }  // namespace delimora
