@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program and takes docs/screenshot.png of its window under a virtual X server.
+# Builds the program and takes docs/screenshot.png and docs/screenshot-dark.png of its window,
+# under a light and a dark colour scheme, on a virtual X server.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 BUILD_DIR="$build" "$root/scripts/build.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/tools/delimora-screenshot"
-echo "Wrote $root/docs/screenshot.png"
+echo "Wrote $root/docs/screenshot.png and $root/docs/screenshot-dark.png"

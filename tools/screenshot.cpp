@@ -1,5 +1,6 @@
-// Takes the picture of the main window that the README shows: the real window, started as the
-// program starts it, with a few files in its list. Run by scripts/screenshot.sh under Xvfb.
+// Takes the pictures of the main window that the README shows: the real window, started as the
+// program starts it, with a few files in its list, under a light and a dark colour scheme.
+// Run by scripts/screenshot.sh under Xvfb.
 
 #include "buildtreefilesystem.h"
 #include "mainwindow/mainwindow.h"
@@ -10,6 +11,8 @@
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/qt/qtshell.h"
 
+#include "fakes/palettes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,12 +21,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-int main(int argc, char* argv[])
-{
-    QApplication application(argc, argv);
-    QTemporaryDir settingsFolder;  // the user's own settings stay untouched
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+namespace {
 
+// Starts the window under the application's colour scheme and saves its picture as `target`.
+bool takePicture(const QString& target)
+{
     delimora::PosixFileSystem realFileSystem;
     delimora::BuildTreeFileSystem fileSystem(realFileSystem);
     delimora::QtSettingsStore settings;
@@ -44,13 +46,26 @@ int main(int argc, char* argv[])
         ->setText(QStringLiteral("/home/user/Desktop/converted/"));
     window.show();
 
-    int status = 1;
+    bool saved = false;
     QTimer::singleShot(1000, &window, [&] {
-        const QString target = QStringLiteral(DELIMORA_SOURCE_DIR "/docs/screenshot.png");
         QDir().mkpath(QFileInfo(target).absolutePath());
-        status = window.grab().save(target) ? 0 : 1;
+        saved = window.grab().save(target);
         QApplication::quit();
     });
     QApplication::exec();
-    return status;
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QTemporaryDir settingsFolder;  // the user's own settings stay untouched
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+
+    if (!takePicture(QStringLiteral(DELIMORA_SOURCE_DIR "/docs/screenshot.png")))
+        return 1;
+    QApplication::setPalette(delimora::test::darkPalette());
+    return takePicture(QStringLiteral(DELIMORA_SOURCE_DIR "/docs/screenshot-dark.png")) ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// The desktop program: its one window. It reads no command line and no environment of its own.
+// The desktop program: its one window. Files and folders named on its command line (what a file
+// manager's "Open with" passes) go into the list; Qt takes its own options out first.
 
 #include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
@@ -33,7 +34,9 @@ int main(int argc, char* argv[])
     delimora::removeTemporaryFilesWhenEnded();
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [] { delimora::removePendingTemporaryFiles(); });
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/delimora/delimora.png")));
+    // The desktop matches the window to the menu entry of this name (Wayland's application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillfen.Delimora"));
+    QApplication::setWindowIcon(delimora::programIcon());
 
     delimora::PosixFileSystem fileSystem;
     delimora::QtSettingsStore settings;
@@ -46,5 +49,6 @@ int main(int argc, char* argv[])
     dialogs.setOwner(&window);
     window.startUp();
     window.show();
+    window.addFromCommandLine({argv + 1, argv + argc});
     return QApplication::exec();
 }

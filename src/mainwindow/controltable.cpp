@@ -48,6 +48,48 @@ constexpr ControlLayout kControls[] = {
     {"ProgressBar1", K::ProgressBar, nullptr, "Progress Bar", false, 120, 10340, 7800, 405, 10},
 };
 
+// What a screen reader says of a control: its name (none: the caption it shows, or for a text
+// box the caption of its frame) and what it is for.
+struct AccessibleText {
+    const char* control;
+    const char* name;
+    const char* description;
+};
+
+constexpr AccessibleText kAccessibleTexts[] = {
+    {"ListView1", "Text files to convert",
+     "The files Start Converting turns into XML, in this order. Drop files or folders here to add them; "
+     "Delete removes the selected file."},
+    {"PushButton8", nullptr, "Adds text files chosen in a file dialog to the list."},
+    {"PushButton9", nullptr,
+     "Adds every file of one extension in a chosen folder and its sub-folders to the list."},
+    {"PushButton4", nullptr, "Removes every file from the list."},
+    {"PushButton5", nullptr, "Adds the example files that come with the program to the list."},
+    {"Check1", nullptr, "When checked, the first line of each file names the columns."},
+    {"Text3", "Separating character(s) in text file(s)", "The character or characters between two fields."},
+    {"Check2", nullptr, "When checked, each line of a file is enclosed in a row tag."},
+    {"Text4", "Row tag", "The name of the tag that encloses each line."},
+    {"Text5", "XML tag", "The name of the tag that encloses each whole document."},
+    {"Option1", nullptr, "Every result is saved in the output folder."},
+    {"Text1", "Output folder", "The folder every result is saved in."},
+    {"PushButton1", "Choose output folder", "Opens a folder picker for the output folder."},
+    {"Option2", nullptr, "Each result is saved beside its text file."},
+    {"PushButton7", nullptr, "Converts every file in the list into an XML file."},
+    {"ProgressBar1", "Conversion progress", "How far the conversion of the current file has come."},
+};
+
+void setAccessibleTexts(QWidget& window)
+{
+    for (const AccessibleText& text : kAccessibleTexts) {
+        auto* control = window.findChild<QWidget*>(QLatin1String(text.control));
+        if (!control)
+            continue;
+        if (text.name)
+            control->setAccessibleName(QString::fromUtf8(text.name));
+        control->setAccessibleDescription(QString::fromUtf8(text.description));
+    }
+}
+
 QWidget* createControl(const ControlLayout& entry, QWidget* parent)
 {
     const QString caption = QString::fromUtf8(entry.caption);
@@ -115,6 +157,7 @@ void createControls(QWidget& window)
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    setAccessibleTexts(window);
 }
 
 }  // namespace delimora

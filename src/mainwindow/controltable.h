@@ -28,7 +28,8 @@ inline constexpr int kWindowHeightTwips = 10860;
 // Twips to pixels at the screen's logical resolution: 15 twips are one pixel at 96 dots per inch.
 int twipsToPixels(int twips, double dotsPerInch);
 
-// Creates every control of the table on `window`, each named after its entry, in tab order.
+// Creates every control of the table on `window`, each named after its entry, in tab order, with
+// the name and description a screen reader gives it.
 void createControls(QWidget& window);
 
 }  // namespace delimora

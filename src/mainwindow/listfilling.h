@@ -3,6 +3,8 @@
 #include "filelist/listservices.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QMimeData;
 
@@ -18,9 +20,16 @@ struct ListFillingHandlers {
     std::function<void()> loadSampleFiles;
     std::function<bool(const QMimeData&)> acceptsDrop;
     std::function<void(const QMimeData&)> onListDropped;
+    // Local paths of files and folders, added as a drop of them would add them.
+    std::function<void(const std::vector<std::string>&)> addPaths;
     std::function<void()> sampleListCheck;  // run twice during start-up
 };
 
 ListFillingHandlers connectListFilling(const ListServices& services);
+
+// A path named on the command line as a drop names it: absolute, without "." or empty parts.
+// ".." stays, as it may lead out of a linked folder.
+//   absoluteArgumentPath("data/./a.csv", "/home/me") == "/home/me/data/a.csv"
+std::string absoluteArgumentPath(const std::string& argument, const std::string& currentFolder);
 
 }  // namespace delimora

@@ -9,11 +9,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,15 +61,41 @@ template <typename Handler> void unguarded(Handler&& handler)
     }
 }
 
-void setBackground(QWidget& widget, const QColor& colour)
+// The colours of the window's own surfaces: the window, its frames and, inside them, the check
+// boxes and options. The text colour is set with the background, so that a dark desktop scheme
+// does not leave light text on a white window.
+void setSurfaceColours(QWidget& window, const QColor& background, const QColor& text)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(true);
+    const auto colour = [&](QWidget& widget) {
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window, background);
+        palette.setColor(QPalette::WindowText, text);
+        widget.setPalette(palette);
+    };
+    colour(window);
+    window.setAutoFillBackground(true);
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (qobject_cast<QGroupBox*>(child)) {
+            colour(*child);
+            child->setAutoFillBackground(true);
+        } else if (qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child)) {
+            // A button would fill with the button colour, a grey box on the frame: the frame
+            // shows through instead.
+            colour(*child);
+            child->setAutoFillBackground(false);
+        }
+    }
 }
 
 }  // namespace
+
+QIcon programIcon()
+{
+    QIcon builtIn;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/delimora/delimora-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("com.quillfen.Delimora"), builtIn);
+}
 
 MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -77,6 +105,9 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
     , m_settings(m_platform.settings, m_platform.dialogs)
 {
     setUpWindow();
+    // Placed before it is shown, so that a message of the start-up sequence, centred over the
+    // window, shows where the window will appear.
+    centreOnScreen();
     createControls(*this);
     findControls();
     paintWhite();
@@ -95,6 +126,7 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
     connectHandlers();
     connectListFilling();
     watchPointerAreas();
+    keepOneTabStopForTheSaveOptions();
 }
 
 MainWindow::~MainWindow() = default;
@@ -132,23 +164,13 @@ void MainWindow::findControls()
 
 void MainWindow::paintWhite()
 {
-    setBackground(*this, Qt::white);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (qobject_cast<QGroupBox*>(child) || qobject_cast<QCheckBox*>(child) ||
-            qobject_cast<QRadioButton*>(child))
-            setBackground(*child, Qt::white);
-    }
+    setSurfaceColours(*this, Qt::white, Qt::black);
 }
 
 void MainWindow::recolourForSkin()
 {
-    const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
-    setBackground(*this, buttonFace);
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (qobject_cast<QGroupBox*>(child) || qobject_cast<QCheckBox*>(child) ||
-            qobject_cast<QRadioButton*>(child))
-            setBackground(*child, buttonFace);
-    }
+    const QPalette scheme = QGuiApplication::palette();
+    setSurfaceColours(*this, scheme.color(QPalette::Button), scheme.color(QPalette::ButtonText));
 }
 
 void MainWindow::connectHandlers()
@@ -193,6 +215,17 @@ void MainWindow::connectListFilling()
     m_handlers->setSampleListCheck(m_listFilling.sampleListCheck);
 }
 
+void MainWindow::addFromCommandLine(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return;
+    const std::string currentFolder = encodePath(QDir::currentPath());
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments)
+        paths.push_back(absoluteArgumentPath(argument, currentFolder));
+    m_listFilling.addPaths(paths);
+}
+
 void MainWindow::watchPointerAreas()
 {
     setMouseTracking(true);
@@ -213,12 +246,52 @@ void MainWindow::watchPointerAreas()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove) {
+    switch (event->type()) {
+    case QEvent::MouseMove: {
         const auto area = m_pointerAreas.find(watched);
         if (area != m_pointerAreas.end())
             m_handlers->onMouseOver(area->second);
+        break;
+    }
+    case QEvent::KeyPress: {
+        // Return presses the focused button, as in a dialog; a held key presses it once.
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        // A press that gave an option the focus without selecting it moved the tab stop there.
+        if (watched == m_saveToFolderOption || watched == m_saveBesideOriginalOption)
+            placeSaveOptionTabStop();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keepOneTabStopForTheSaveOptions()
+{
+    for (QRadioButton* option : {m_saveToFolderOption, m_saveBesideOriginalOption}) {
+        connect(option, &QRadioButton::toggled, this, &MainWindow::placeSaveOptionTabStop);
+        option->installEventFilter(this);
+    }
+    placeSaveOptionTabStop();
+}
+
+void MainWindow::placeSaveOptionTabStop()
+{
+    // Tab lands on the selected option only, where Space changes nothing; the arrow keys move
+    // between the options. With neither selected the first one takes the stop.
+    QRadioButton* stop =
+        m_saveBesideOriginalOption->isChecked() ? m_saveBesideOriginalOption : m_saveToFolderOption;
+    for (QRadioButton* option : {m_saveToFolderOption, m_saveBesideOriginalOption})
+        option->setFocusPolicy(option == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
@@ -227,15 +300,20 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void MainWindow::centreOnScreen()
+{
+    if (const QScreen* shownOn = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shownOn->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
-        if (const QScreen* shownOn = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(shownOn->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        centreOnScreen();  // once more, now that the frame is known
     }
     QWidget::showEvent(event);
 }
@@ -254,7 +332,7 @@ void MainWindow::setCaption(const std::string& caption)
 
 void MainWindow::setProgramIcon()
 {
-    setWindowIcon(QIcon(QStringLiteral(":/delimora/delimora.png")));
+    setWindowIcon(programIcon());
 }
 
 void MainWindow::applyStyleSheet(const std::string& sheet)

@@ -16,9 +16,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
+class QIcon;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -31,6 +34,10 @@ class FileListView;
 class FileSystem;
 class SettingsStore;
 class Shell;
+
+// The program's icon: the one the desktop's icon theme holds under the program's name, or else
+// the one built into the program.
+QIcon programIcon();
 
 // Everything the window works with, given by main() or a test.
 struct MainWindowPlatform {
@@ -57,6 +64,9 @@ public:
     ~MainWindow() override;
 
     void startUp() { m_handlers->startUp(); }
+    // Files and folders named on the program's command line ("Open with" from a file manager),
+    // added to the list as a drop of them would be; a relative path starts at the current folder.
+    void addFromCommandLine(const std::vector<std::string>& arguments);
 
     FileListView& list() { return *m_list; }
     PointerControl& windowPointer() { return *m_pointer; }
@@ -105,6 +115,9 @@ private:
     void connectHandlers();
     void connectListFilling();
     void watchPointerAreas();
+    void keepOneTabStopForTheSaveOptions();
+    void placeSaveOptionTabStop();
+    void centreOnScreen();
     void setOption(QRadioButton& option, bool selected);
     int pixels(int twips) const;
 

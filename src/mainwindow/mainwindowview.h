@@ -11,7 +11,8 @@ public:
 
     virtual void setCaption(const std::string& caption) = 0;
     virtual void setProgramIcon() = 0;
-    // Window, frames, option buttons and check boxes take the button-face colour.
+    // Window, frames, option buttons and check boxes take the button-face colour, their text the
+    // button-text colour.
     virtual void recolourForSkin() = 0;
     virtual void applyStyleSheet(const std::string& sheet) = 0;
     // The cursor file becomes the image of the window's custom pointer. Throws Failure when it

@@ -177,9 +177,10 @@ void MainWindowTest::tabOrderFollowsTheTable()
 {
     WindowFixture fixture;
     MainWindow& window = fixture.start();
+    // The save options are one stop, on the selected option ("Save results to this folder:").
     const QStringList expected = {"ListView1", "PushButton8", "PushButton9", "PushButton4", "PushButton5",
                                   "Check1",    "Check2",      "PushButton7", "Text3",       "Text4",
-                                  "Text5",     "Option2",     "Option1",     "Text1",       "PushButton1"};
+                                  "Text5",     "Option1",     "Text1",       "PushButton1"};
     QStringList order;
     QWidget* widget = fixture.control<QWidget>("ListView1");
     do {

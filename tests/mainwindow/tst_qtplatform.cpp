@@ -64,6 +64,8 @@ private slots:
     void settingsWriteThatFailsNamesTheFileAndIsTriedAgain();
 
     void messageBoxHasCaptionIconAndPlainText();
+    void messageBoxIsWideEnoughForItsTitle_data();
+    void messageBoxIsWideEnoughForItsTitle();
     void questionReturnsTheButtonPressed();
     void inputBoxOffersTextAndCancelGivesNothing();
     void openFilesJoinsThePickedNames();
@@ -175,6 +177,38 @@ void QtPlatformTest::messageBoxHasCaptionIconAndPlainText()
                     "Application Error");
     QCOMPARE(title, QStringLiteral("Application Error"));
     QCOMPARE(icon, QMessageBox::Warning);
+}
+
+void QtPlatformTest::messageBoxIsWideEnoughForItsTitle_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a failure report with a short description") << "Application Error"
+                                                               << "Overflow";
+    QTest::newRow("the end of a run") << "Delimora"
+                                      << "Done!";
+    QTest::newRow("a long caption") << "Delimora - Separating character(s) in text file(s)"
+                                    << "No.";
+}
+
+void QtPlatformTest::messageBoxIsWideEnoughForItsTitle()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QtDialogs dialogs;
+    int width = 0;
+    QFont titleFont;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        width = box.width();
+        titleFont = box.font();
+        box.button(QMessageBox::Ok)->click();
+    });
+    dialogs.message(text.toStdString(), MessageButtons::Ok, MessageIcon::Warning, caption.toStdString());
+    titleFont.setBold(true);
+    // The title bar also holds the window's icon and its buttons, on any desktop at least 120 pixels.
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(caption) + 120;
+    QVERIFY2(width >= needed,
+             qPrintable(QStringLiteral("%1 wide, the title needs %2").arg(width).arg(needed)));
 }
 
 void QtPlatformTest::questionReturnsTheButtonPressed()

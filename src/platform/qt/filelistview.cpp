@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace delimora {
@@ -244,6 +245,8 @@ void FileListView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Delete) {
         QTreeView::keyPressEvent(event);
+        if (movesTheCurrentEntry(*event))
+            showCurrentEntry();
         return;
     }
     int shift = 0;
@@ -256,6 +259,32 @@ void FileListView::keyPressEvent(QKeyEvent* event)
     if (m_handlers.keyDown)
         m_handlers.keyDown(46, shift);
     event->accept();
+}
+
+bool FileListView::movesTheCurrentEntry(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileListView::showCurrentEntry()
+{
+    // Scrolling on its own is off for the sake of dragging, so a move by keyboard scrolls here;
+    // only up and down, as the user may have scrolled sideways to read long names.
+    if (!currentIndex().isValid())
+        return;
+    const int sideways = horizontalScrollBar()->value();
+    scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
+    horizontalScrollBar()->setValue(sideways);
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QMimeData;
 
 namespace delimora {
@@ -97,6 +98,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    static bool movesTheCurrentEntry(const QKeyEvent& event);
+    void showCurrentEntry();
     void applyCursor();
 
     FileListModel m_model;

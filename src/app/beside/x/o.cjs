@@ -1,4 +1,6 @@
-/* Delimora skin: a Qt style sheet applied to the main window when this file is present. */
+/* Delimora skin: a Qt style sheet applied to the main window when this file is present.
+   Every rule that sets a background also sets the text colour on it, so that the desktop's
+   colour scheme, light or dark, never puts its own text colour on these backgrounds. */
 
 QGroupBox {
     border: 1px solid #9aa5b4;
@@ -36,16 +38,21 @@ QLineEdit {
     border: 1px solid #9aa5b4;
     border-radius: 3px;
     padding: 0 3px;
+    color: #1d2b3a;
     background: #ffffff;
+    selection-color: #ffffff;
+    selection-background-color: #2f6db5;
 }
 
 QLineEdit:disabled {
+    color: #5f6b78;
     background: #eef0f2;
 }
 
 QProgressBar {
     border: 1px solid #8d99a8;
     border-radius: 4px;
+    color: #1d2b3a;
     background: #ffffff;
     text-align: center;
 }
