@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/filereport.h"
 #include "convert/textfile.h"
 #include "platform/guarded.h"
 
@@ -38,6 +39,26 @@ struct ConversionSummary {
     bool ranOverList = false;  // false when the run stopped at "No files added." or a missing folder
 };
 
+// What became of one entry of the list, for callers that report on every file.
+struct FileOutcome {
+    enum class Status { Converted, Failed, Refused };
+    std::string input;
+    std::string output;  // empty when the entry had none
+    Status status = Status::Failed;
+    std::string reason;                  // why it failed or was refused
+    const FileReport* report = nullptr;  // what the conversion did, once the file was read through
+};
+
+// Told about every entry of a run, in list order.
+class FileOutcomeObserver {
+public:
+    virtual ~FileOutcomeObserver() = default;
+    // Called once an output is in place, with what the conversion meant it to hold; an answer
+    // other than empty says how the output falls short, and the entry counts as failed.
+    virtual std::string checkOutput(const std::string& outputPath, const FileReport& report) = 0;
+    virtual void fileDone(const FileOutcome& outcome) = 0;
+};
+
 // The output name of an input file name: its last extension replaced by ".xml", or ".xml"
 // appended when it has none ("data.txt" gives "data.xml", "README" gives "README.xml").
 std::string outputNameFor(const std::string& fileName);
@@ -65,6 +86,8 @@ public:
     void setReadBlockSize(std::size_t bytes) { m_readBlockSize = bytes; }
     // How many places inside a file pass between two calls of the event pump (at least 1).
     void setYieldInterval(int places) { m_yieldInterval = places; }
+    // Reports on each file to `observer` (nullptr: none), which then gets a FileReport.
+    void setObserver(FileOutcomeObserver* observer) { m_observer = observer; }
 
 private:
     class Pacing;
@@ -76,6 +99,8 @@ private:
     ConversionSummary m_summary;
     std::size_t m_readBlockSize = kDefaultReadBlockSize;
     int m_yieldInterval = 1024;
+    FileOutcomeObserver* m_observer = nullptr;
+    FileReport m_fileReport;
 };
 
 }  // namespace delimora

@@ -61,6 +61,15 @@ public:
     // The line must be followed by LineReader::kLineSlack readable bytes, as LineReader's are.
     bool write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
 
+    // The same document written piece by piece, for fields that do not come one line at a time
+    // (quoted values span lines): markup `index` opens column `index` (closing the one before),
+    // markup columns() closes the row. Values may hold line ends: LF is kept, CR written as a
+    // character reference, which parsers do not turn into LF. `value` needs no slack behind it
+    // and must already be known to be valid in the document's encoding.
+    std::size_t columns() const { return m_pieces[0].size() - 1; }
+    void appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index);
+    void appendValue(XmlWriter& writer, std::string_view value);
+
 private:
     // A piece of markup, stored with room behind it so that short ones copy in one fixed move.
     struct Piece {
