@@ -29,6 +29,8 @@ constexpr ControlLayout kControls[] = {
     {"PushButton5", K::PushButton, nullptr, "Load Sample/Example Files", false, 4080, 3260, 3840, 405, 4},
     {"Frame1", K::Frame, nullptr, "Input Options", false, 120, 3705, 7800, 1605, 9},
     {"Check1", K::CheckBox, "Frame1", "There is a header row in text file(s)", true, 225, 300, 3375, 255, 5},
+    {"Check3", K::CheckBox, "Frame1", "Quoted fields (\"a,b\" is one value)", false, 3720, 300, 3855, 255,
+     23},
     {"Frame3", K::Frame, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
     {"Text3", K::TextBox, "Frame3", ",", false, 240, 300, 6840, 345, 12},
     {"Frame2", K::Frame, nullptr, "XML Output Options", false, 120, 5340, 7800, 2475, 8},
