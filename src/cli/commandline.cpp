@@ -9,12 +9,15 @@ namespace {
 enum class Option {
     Separator,
     NoHeader,
+    Quoted,
     RootTag,
     RowTag,
     NoRowTags,
     OutputFolder,
     Extension,
     Quiet,
+    Report,
+    Verify,
     Help,
     Version
 };
@@ -32,6 +35,8 @@ constexpr OptionName kOptions[] = {
     {Option::NoRowTags, 0, "no-row-tags", false}, {Option::OutputFolder, 'o', "output-folder", true},
     {Option::Extension, 'e', "extension", true},  {Option::Quiet, 'q', "quiet", false},
     {Option::Help, 'h', "help", false},           {Option::Version, 0, "version", false},
+    {Option::Quoted, 0, "quoted", false},         {Option::Report, 0, "report", true},
+    {Option::Verify, 0, "verify", false},
 };
 
 void apply(CommandLine& commandLine, Option option, const std::string& value)
@@ -42,6 +47,15 @@ void apply(CommandLine& commandLine, Option option, const std::string& value)
         break;
     case Option::NoHeader:
         commandLine.headerRow = false;
+        break;
+    case Option::Quoted:
+        commandLine.quoted = true;
+        break;
+    case Option::Report:
+        commandLine.reportFile = value;
+        break;
+    case Option::Verify:
+        commandLine.verify = true;
         break;
     case Option::RootTag:
         commandLine.rootTag = value;
@@ -166,12 +180,15 @@ std::string usageText()
            "\n"
            "  -s, --separator TEXT      separating character(s) between fields (default \",\")\n"
            "      --no-header           the first line is data; columns are named header1, header2, ...\n"
+           "      --quoted              quoted fields: \"a,b\" is one value, \"\" in it one quote\n"
            "      --root-tag NAME       tag that encloses the whole document (default \"XML\")\n"
            "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
            "      --no-row-tags         write no row tags\n"
            "  -o, --output-folder DIR   write every result into DIR (default: beside each input file)\n"
            "  -e, --extension EXT       take only the files *.EXT from each FOLDER (\"*\": all)\n"
            "  -q, --quiet               no progress display\n"
+           "      --report FILE         write what happened to each input to FILE, one JSON line each\n"
+           "      --verify              read each output back with an XML parser; a mismatch fails it\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"
            "\n"

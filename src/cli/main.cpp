@@ -3,6 +3,7 @@
 
 #include "cli/commandline.h"
 #include "cli/console.h"
+#include "cli/filereportlines.h"
 #include "cli/inputs.h"
 #include "convert/conversionrun.h"
 #include "convert/pathtext.h"
@@ -10,7 +11,9 @@
 #include "platform/eventpump.h"
 #include "platform/posix/posixfilesystem.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,13 +71,33 @@ int main(int argc, char** argv)
         return kSomeNotConverted;
     }
 
+    std::FILE* report = nullptr;
+    if (commandLine->reportFile) {
+        report = std::fopen(commandLine->reportFile->c_str(), "w");
+        if (report == nullptr) {
+            console.error("cannot write the report " + *commandLine->reportFile + ": " +
+                          std::strerror(errno));
+            return kSomeNotConverted;
+        }
+    }
+    cli::FileReportWriter reportWriter(report, commandLine->verify, commandLine->rowTags);
+
     ConversionRun run(
         ConversionPlatform{fileSystem, dialogs, failures, events, list, options, console, pointer});
+    if (report != nullptr || commandLine->verify)
+        run.setObserver(&reportWriter);
     run.convertAll();
     console.finish();
+    bool reportWritten = true;
+    if (report != nullptr) {
+        reportWritten = !reportWriter.writeFailed() && std::fclose(report) == 0;
+        if (!reportWritten)
+            console.error("cannot write the report " + *commandLine->reportFile);
+    }
 
     const ConversionSummary& summary = run.lastSummary();
     std::printf("%s\n", summaryLine(summary).c_str());
-    const bool allConverted = summary.ranOverList && summary.failed == 0 && summary.refused == 0;
+    const bool allConverted =
+        summary.ranOverList && summary.failed == 0 && summary.refused == 0 && reportWritten;
     return allConverted ? kAllConverted : kSomeNotConverted;
 }
