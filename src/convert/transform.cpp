@@ -425,10 +425,11 @@ private:
 }  // namespace
 
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags,
-                        std::size_t readBlockSize)
+                        std::size_t readBlockSize, FileReport* report)
 {
     FixedPacing pacing(rowTags);
     TextToXml transform(layout, pacing, readBlockSize);
+    transform.setReport(report);
     std::string document;
     transform.convert([&] { return std::make_unique<MemoryInput>(text); },
                       [&] { return std::make_unique<StringOutput>(document); });

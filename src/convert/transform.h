@@ -109,7 +109,8 @@ private:
 };
 
 // The document for `text`, for callers that hold the whole input in memory.
+// `report`, when given, is filled as for a file.
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags = true,
-                        std::size_t readBlockSize = kDefaultReadBlockSize);
+                        std::size_t readBlockSize = kDefaultReadBlockSize, FileReport* report = nullptr);
 
 }  // namespace delimora
