@@ -67,6 +67,8 @@ struct Case {
     int files;
     std::uint64_t bytesPerFile;
     double targetRatio;
+    std::vector<std::string> options = {};  // for the converter
+    std::string style = {};                 // for gencsv: "--quoted", "--utf16" or none
 };
 
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
@@ -80,7 +82,10 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     std::vector<std::string> inputs;
     if (c.files == 1) {
         inputs.push_back((in / "data.csv").string());
-        measure({(tools / "gencsv").string(), inputs[0], std::to_string(c.bytesPerFile)});
+        if (c.style.empty())
+            measure({(tools / "gencsv").string(), inputs[0], std::to_string(c.bytesPerFile)});
+        else
+            measure({(tools / "gencsv").string(), c.style, inputs[0], std::to_string(c.bytesPerFile)});
     } else {
         measure({(tools / "gencsv").string(), "--files", in.string(), std::to_string(c.files),
                  std::to_string(c.bytesPerFile)});
@@ -93,6 +98,7 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     std::vector<std::string> cat = {"cat"};
     cat.insert(cat.end(), inputs.begin(), inputs.end());
     std::vector<std::string> convert = {converter, "-q", "-o", out.string()};
+    convert.insert(convert.end(), c.options.begin(), c.options.end());
     convert.insert(convert.end(), inputs.begin(), inputs.end());
     measure(cat);  // the inputs are read once before timing, as the page cache would hold them
 
@@ -166,6 +172,13 @@ int main(int argc, char** argv)
         {"100 MB", 1, 100'000'000, 2},
         {"1 GiB", 1, 1ull << 30, 2},
         {"10000 x 2 KB", 10000, 2048, 3},
+        // The options of real-world files, each against the same floor: --quoted on the input
+        // above (no quoted field in it), on one where every field is quoted, UTF-16 input, and
+        // the cost of reading every output back.
+        {"100 MB quoted", 1, 100'000'000, 2, {"--quoted"}},
+        {"100 MB all \"\"", 1, 100'000'000, 4, {"--quoted"}, "--quoted"},
+        {"100 MB UTF-16", 1, 100'000'000, 4, {}, "--utf16"},
+        {"100 MB verify", 1, 100'000'000, 4, {"--verify"}},
     };
     std::printf("best of %d runs; floor = cat of the input + writing files of the output's size\n\n", repeat);
     std::printf("| case          |  input MB | output MB | convert s | read s | write s | ratio to floor | "
