@@ -2,9 +2,12 @@
 
 #include "convert/xmltext.h"
 
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace delimora::cli {
 
@@ -111,75 +114,114 @@ void FileReportWriter::fileDone(const FileOutcome& outcome)
         m_writeFailed = true;
 }
 
-std::string checkOutputFile(const std::string& outputPath, const FileReport& report, bool rowTags)
-{
-    struct Errors {
-        std::string first;
-    } errors;
-    const std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader(
-        xmlReaderForFile(outputPath.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE), xmlFreeTextReader);
-    if (!reader)
-        return "the output cannot be read back";
-    xmlTextReaderSetStructuredErrorHandler(
-        reader.get(),
-        [](void* context, auto* error) {
-            auto* found = static_cast<Errors*>(context);
-            if (found->first.empty() && error && error->message) {
-                found->first = error->message;
-                while (!found->first.empty() && found->first.back() == '\n')
-                    found->first.pop_back();
-                found->first += " (line " + std::to_string(error->line) + ")";
-            }
-        },
-        &errors);
+namespace {
 
-    const int valueDepth = rowTags ? 2 : 1;
-    ValueHash hash;
-    std::uint64_t rows = 0;
+// What a parser reports of the document, hashed as the conversion hashed what it meant to write.
+struct ReadBack {
+    int valueDepth = 1;
+    bool rowTags = true;
+    int depth = 0;
     bool inValue = false;
-    int status = 0;
-    std::string structure;
-    while ((status = xmlTextReaderRead(reader.get())) == 1) {
-        const int type = xmlTextReaderNodeType(reader.get());
-        const int depth = xmlTextReaderDepth(reader.get());
-        const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()));
-        if (type == XML_READER_TYPE_ELEMENT) {
-            if (depth == 0 || depth == valueDepth) {
-                hash.add(std::string_view(name));
-                hash.add(ValueHash::kNameEnd);
-                inValue = depth == valueDepth;
-                if (inValue && xmlTextReaderIsEmptyElement(reader.get())) {
-                    hash.add(ValueHash::kValueEnd);
-                    inValue = false;
-                }
-            } else if (!(rowTags && depth == 1) && structure.empty()) {
-                structure = std::string("an element <") + name + "> where none was written";
-            }
-        } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-                   type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
-            if (inValue) {
-                const auto* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()));
-                hash.add(std::string_view(value ? value : ""));
-            }
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-            if (inValue && depth == valueDepth) {
-                hash.add(ValueHash::kValueEnd);
-                inValue = false;
-            } else if (rowTags && depth == 1) {
-                hash.add(ValueHash::kRowEnd);
-                ++rows;
-            }
+    std::uint64_t rows = 0;
+    std::string unexpected;
+    std::string firstError;
+    ValueHash hash;
+
+    void start(const xmlChar* name)
+    {
+        const std::string_view text(reinterpret_cast<const char*>(name));
+        if (depth == 0 || depth == valueDepth) {
+            hash.add(text);
+            hash.add(ValueHash::kNameEnd);
+            inValue = depth == valueDepth;
+        } else if (!(rowTags && depth == 1) && unexpected.empty()) {
+            unexpected = "an element <" + std::string(text) + "> where none was written";
+        }
+        ++depth;
+    }
+    void end()
+    {
+        --depth;
+        if (inValue && depth == valueDepth) {
+            hash.add(ValueHash::kValueEnd);
+            inValue = false;
+        } else if (rowTags && depth == 1) {
+            hash.add(ValueHash::kRowEnd);
+            ++rows;
         }
     }
-    if (status != 0)
+    void characters(const xmlChar* text, int length)
+    {
+        if (inValue)
+            hash.add(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    }
+};
+
+}  // namespace
+
+std::string checkOutputFile(const std::string& outputPath, const FileReport& report, bool rowTags)
+{
+    std::FILE* file = std::fopen(outputPath.c_str(), "rb");
+    if (file == nullptr)
+        return "the output cannot be read back";
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> closer(file, std::fclose);
+
+    ReadBack readBack;
+    readBack.rowTags = rowTags;
+    readBack.valueDepth = rowTags ? 2 : 1;
+    // SAX: the document is never held as a tree, so memory stays that of the read buffer.
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                                const xmlChar**, int, int, const xmlChar**) {
+        static_cast<ReadBack*>(static_cast<xmlParserCtxt*>(context)->_private)->start(name);
+    };
+    handler.endElementNs = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        static_cast<ReadBack*>(static_cast<xmlParserCtxt*>(context)->_private)->end();
+    };
+    handler.characters = [](void* context, const xmlChar* text, int length) {
+        static_cast<ReadBack*>(static_cast<xmlParserCtxt*>(context)->_private)->characters(text, length);
+    };
+    handler.ignorableWhitespace = handler.characters;
+    handler.cdataBlock = handler.characters;
+    handler.serror = [](void* context, auto* error) {
+        auto* found = static_cast<ReadBack*>(static_cast<xmlParserCtxt*>(context)->_private);
+        if (found->firstError.empty() && error && error->message) {
+            found->firstError = error->message;
+            while (!found->firstError.empty() && found->firstError.back() == '\n')
+                found->firstError.pop_back();
+            found->firstError += " (line " + std::to_string(error->line) + ")";
+        }
+    };
+
+    const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
+        xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, outputPath.c_str()), xmlFreeParserCtxt);
+    if (!parser)
+        return "the output cannot be read back";
+    parser->_private = &readBack;
+    xmlCtxtUseOptions(parser.get(),
+                      XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+
+    std::vector<char> buffer(1 << 16);
+    int status = 0;
+    for (;;) {
+        const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
+        const bool last = count < buffer.size();
+        status = xmlParseChunk(parser.get(), buffer.data(), static_cast<int>(count), last ? 1 : 0);
+        if (status != 0 || last)
+            break;
+    }
+    if (std::ferror(file))
+        return "the output cannot be read back";
+    if (status != 0 || !parser->wellFormed)
         return "the output is not well-formed XML: " +
-               (errors.first.empty() ? std::string("parse error") : errors.first);
-    if (!structure.empty())
-        return "the output read back holds " + structure;
-    if (rowTags && rows != report.rows)
-        return "the output read back holds " + std::to_string(rows) + " rows where " +
+               (readBack.firstError.empty() ? std::string("parse error") : readBack.firstError);
+    if (!readBack.unexpected.empty())
+        return "the output read back holds " + readBack.unexpected;
+    if (rowTags && readBack.rows != report.rows)
+        return "the output read back holds " + std::to_string(readBack.rows) + " rows where " +
                std::to_string(report.rows) + " were written";
-    if (hash.value() != report.valueHash)
+    if (readBack.hash.value() != report.valueHash)
         return "the values read back from the output differ from those written";
     return {};
 }

@@ -32,6 +32,21 @@ const char* FieldSplitter::findSeparator(const char* from, const char* end) cons
     return found == std::string_view::npos ? end : from + found;
 }
 
+bool FieldSplitter::opensQuote(std::string_view line) const
+{
+    const std::size_t separatorSize = m_separator.size();
+    for (std::size_t at = 0;;) {
+        const auto* quote = static_cast<const char*>(std::memchr(line.data() + at, '"', line.size() - at));
+        if (quote == nullptr)
+            return false;
+        const auto position = static_cast<std::size_t>(quote - line.data());
+        if (position == 0 || (separatorSize > 0 && position >= separatorSize &&
+                              line.compare(position - separatorSize, separatorSize, m_separator) == 0))
+            return true;
+        at = position + 1;
+    }
+}
+
 const char* FieldSplitter::beginField(const char* at, const char* end, FieldSink& sink)
 {
     sink.beginField(m_field, at);

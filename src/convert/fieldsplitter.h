@@ -49,6 +49,10 @@ public:
     void finish(FieldSink& sink);
 
     bool inQuotes() const { return m_inQuotes; }
+    // False when no field of `line`, split outside quotes, begins with a quote: the line then
+    // splits as a plain line does. (A quote right behind any occurrence of the separator counts,
+    // so the answer errs only towards true.)
+    bool opensQuote(std::string_view line) const;
     bool quoted() const { return m_quoted; }
     // The line being split and its number (from 1).
     std::string_view line() const { return m_line; }

@@ -210,6 +210,7 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
         for (int byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
             m_table[static_cast<std::size_t>(byte)] = kDrop;
     }
+    m_valueTable = m_table;
     // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
     // is never one on its own, so in UTF-8 only ASCII separators take this way).
     const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
@@ -441,13 +442,11 @@ void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
     writer.append(std::string_view(m_markup.data() + piece.offset, piece.size));
 }
 
-void RowWriter::appendValue(XmlWriter& writer, std::string_view value)
+void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slackBehind)
 {
     // The field scan reads up to 16 bytes past its end, which `value` need not have: the last
     // bytes are escaped from a copy with room behind it.
-    std::array<unsigned char, 256> table = m_table;
-    if (m_singleByteSeparator)
-        table[static_cast<unsigned char>(m_separator[0])] = kCopy;
+    const std::array<unsigned char, 256>& table = m_valueTable;
     const auto* field = reinterpret_cast<const unsigned char*>(value.data());
     const auto* end = field + value.size();
     const auto scan = [&](const unsigned char*& from, const unsigned char* to) {
@@ -455,8 +454,9 @@ void RowWriter::appendValue(XmlWriter& writer, std::string_view value)
         bool separatorMet = false;
         writer.commit(scanField(out, from, to, table, m_replacements.data(), m_separatorByte, separatorMet));
     };
-    while (end - field > static_cast<std::ptrdiff_t>(kPadding)) {
-        auto* chunkEnd = std::min(field + kLongLine, end - kPadding);
+    const auto* scanEnd = slackBehind ? end : end - std::min<std::size_t>(value.size(), kPadding);
+    while (field < scanEnd) {
+        auto* chunkEnd = std::min(field + kLongLine, scanEnd);
         while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
             ++chunkEnd;
         scan(field, chunkEnd);

@@ -145,8 +145,10 @@ public:
     void text(std::string_view piece) override
     {
         if (m_field < m_columns)
-            m_transform.m_rows->appendValue(m_writer, piece);
+            m_transform.m_rows->appendValue(m_writer, piece, m_fromLines);
     }
+    // Pieces come from the reader's lines, which have slack behind them.
+    bool m_fromLines = false;
     void endRecord(std::size_t fields) override
     {
         for (std::size_t index = fields; index < m_columns; ++index) {
@@ -334,11 +336,12 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
             }
             rows.endRecord(firstRecord.size());
         }
+        rows.m_fromLines = true;
         while (nextLine(line)) {
             anyDataLine = true;
             pass();
-            // Most lines hold no quote: outside quotes they are split as plain lines are.
-            if (!m_splitter.inQuotes() && std::memchr(line.data(), '"', line.size()) == nullptr) {
+            // Most lines open no quote: outside quotes they are split as plain lines are.
+            if (!m_splitter.inQuotes() && !m_splitter.opensQuote(line)) {
                 m_splitter.skip(line);
                 if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
                     return false;
