@@ -2,6 +2,8 @@
 // bytes.
 //
 //   gencsv FILE BYTES                 one file of about BYTES bytes
+//   gencsv --quoted FILE BYTES        the same rows with every field quoted ("" for a quote inside)
+//   gencsv --utf16 FILE BYTES         the same rows as UTF-16LE with a byte-order mark
 //   gencsv --files FOLDER COUNT BYTES COUNT files of about BYTES bytes each, FOLDER/data00001.csv ...
 
 #include <cerrno>
@@ -58,7 +60,49 @@ std::string row(Random& random, std::uint64_t id)
     return line;
 }
 
-bool writeFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed)
+enum class Style { Plain, Quoted, Utf16 };
+
+// A line of unquoted fields (none holds a comma) with every field quoted.
+std::string quoted(const std::string& line)
+{
+    std::string result = "\"";
+    for (const char c : line) {
+        if (c == ',')
+            result += "\",\"";
+        else if (c == '"')
+            result += "\"\"";
+        else if (c == '\r')
+            result += "\"\r";
+        else
+            result += c;
+    }
+    return result;
+}
+
+// UTF-8 text (no character beyond U+FFFF) as UTF-16LE.
+std::string utf16(const std::string& text)
+{
+    std::string result;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        unsigned codePoint = lead;
+        std::size_t length = 1;
+        if (lead >= 0xE0) {
+            codePoint = (lead & 0x0Fu) << 12 | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 6 |
+                        (static_cast<unsigned char>(text[at + 2]) & 0x3Fu);
+            length = 3;
+        } else if (lead >= 0xC0) {
+            codePoint = (lead & 0x1Fu) << 6 | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
+            length = 2;
+        }
+        result += static_cast<char>(codePoint & 0xFF);
+        result += static_cast<char>(codePoint >> 8);
+        at += length;
+    }
+    return result;
+}
+
+bool writeFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed, Style style = Style::Plain)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -67,19 +111,33 @@ bool writeFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed)
     }
     Random random(seed);
     std::string text = "id,name,city,amount,date,comment\r\n";
+    if (style == Style::Quoted)
+        text = quoted(text);
     std::uint64_t written = 0;
     std::uint64_t id = 1;
+    // UTF-16 is written through a converted copy; sizes count the text before conversion.
+    std::uint64_t written16 = 0;
+    const auto put = [&](const std::string& chunk) {
+        if (style != Style::Utf16)
+            return std::fwrite(chunk.data(), 1, chunk.size(), file);
+        const std::string converted =
+            (written16 == 0 ? std::string("\xFF\xFE") : std::string()) + utf16(chunk);
+        written16 += std::fwrite(converted.data(), 1, converted.size(), file);
+        return chunk.size();
+    };
     while (written + text.size() < bytes || id == 1) {
-        const std::string next = row(random, id++);
+        std::string next = row(random, id++);
+        if (style == Style::Quoted)
+            next = quoted(next);
         if (written + text.size() + next.size() > bytes && id > 2)
             break;
         text += next;
         if (text.size() >= (1 << 20)) {
-            written += std::fwrite(text.data(), 1, text.size(), file);
+            written += put(text);
             text.clear();
         }
     }
-    written += std::fwrite(text.data(), 1, text.size(), file);
+    written += put(text);
     return std::fclose(file) == 0;
 }
 
@@ -89,6 +147,11 @@ int main(int argc, char** argv)
 {
     if (argc == 3)
         return writeFile(argv[1], std::strtoull(argv[2], nullptr, 10), 1) ? 0 : 1;
+    if (argc == 4 && (std::string(argv[1]) == "--quoted" || std::string(argv[1]) == "--utf16"))
+        return writeFile(argv[2], std::strtoull(argv[3], nullptr, 10), 1,
+                         std::string(argv[1]) == "--quoted" ? Style::Quoted : Style::Utf16)
+                   ? 0
+                   : 1;
     if (argc == 5 && std::string(argv[1]) == "--files") {
         const long count = std::strtol(argv[3], nullptr, 10);
         for (long index = 1; index <= count; ++index) {
@@ -100,6 +163,6 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    std::fputs("usage: gencsv FILE BYTES | gencsv --files FOLDER COUNT BYTES\n", stderr);
+    std::fputs("usage: gencsv [--quoted|--utf16] FILE BYTES | gencsv --files FOLDER COUNT BYTES\n", stderr);
     return 2;
 }

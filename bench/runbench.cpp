@@ -68,7 +68,9 @@ struct Case {
     int files;
     std::uint64_t bytesPerFile;
     double targetRatio;
-    int jobs = 0;  // 0: the converter's -j option is not given
+    int jobs = 0;                           // 0: the converter's -j option is not given
+    std::vector<std::string> options = {};  // for the converter
+    std::string style = {};                 // for gencsv: "--quoted", "--utf16" or none
 };
 
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
@@ -82,7 +84,10 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     std::vector<std::string> inputs;
     if (c.files == 1) {
         inputs.push_back((in / "data.csv").string());
-        measure({(tools / "gencsv").string(), inputs[0], std::to_string(c.bytesPerFile)});
+        if (c.style.empty())
+            measure({(tools / "gencsv").string(), inputs[0], std::to_string(c.bytesPerFile)});
+        else
+            measure({(tools / "gencsv").string(), c.style, inputs[0], std::to_string(c.bytesPerFile)});
     } else {
         measure({(tools / "gencsv").string(), "--files", in.string(), std::to_string(c.files),
                  std::to_string(c.bytesPerFile)});
@@ -99,6 +104,7 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
         convert.push_back("-j");
         convert.push_back(std::to_string(c.jobs));
     }
+    convert.insert(convert.end(), c.options.begin(), c.options.end());
     convert.insert(convert.end(), inputs.begin(), inputs.end());
     measure(cat);  // the inputs are read once before timing, as the page cache would hold them
 
@@ -194,6 +200,13 @@ int main(int argc, char** argv)
         {"10000 x 2 KB", 10000, 2048, 1.3},
         {"10000 x 2 KB -j 1", 10000, 2048, 1.3, 1},
         {"10000 x 2 KB -j 2", 10000, 2048, 1.0, 2},
+        // The options of real-world files, each against the same floor: --quoted on the input
+        // above (no quoted field in it), on one where every field is quoted, UTF-16 input, and
+        // the cost of reading every output back.
+        {"100 MB quoted", 1, 100'000'000, 2, 0, {"--quoted"}},
+        {"100 MB all \"\"", 1, 100'000'000, 4, 0, {"--quoted"}, "--quoted"},
+        {"100 MB UTF-16", 1, 100'000'000, 4, 0, {}, "--utf16"},
+        {"100 MB verify", 1, 100'000'000, 4, 0, {"--verify"}},
     };
     const bool hasJobs = acceptsJobs(converter);
     std::printf("best of %d runs; floor = cat of the input + writing files of the output's size\n\n", repeat);

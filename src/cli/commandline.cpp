@@ -12,6 +12,7 @@ enum class Option {
     Separator,
     Tab,
     NoHeader,
+    Quoted,
     RootTag,
     RowTag,
     NoRowTags,
@@ -19,6 +20,8 @@ enum class Option {
     Extension,
     Quiet,
     Jobs,
+    Report,
+    Verify,
     Help,
     Version
 };
@@ -42,6 +45,9 @@ constexpr OptionName kOptions[] = {
     {Option::Extension, 'e', "extension", true},
     {Option::Quiet, 'q', "quiet", false},
     {Option::Jobs, 'j', "jobs", true},
+    {Option::Quoted, 0, "quoted", false},
+    {Option::Report, 0, "report", true},
+    {Option::Verify, 0, "verify", false},
     {Option::Help, 'h', "help", false},
     {Option::Version, 0, "version", false},
 };
@@ -58,6 +64,15 @@ bool apply(CommandLine& commandLine, Option option, const std::string& value, st
         break;
     case Option::NoHeader:
         commandLine.headerRow = false;
+        break;
+    case Option::Quoted:
+        commandLine.quoted = true;
+        break;
+    case Option::Report:
+        commandLine.reportFile = value;
+        break;
+    case Option::Verify:
+        commandLine.verify = true;
         break;
     case Option::RootTag:
         commandLine.rootTag = value;
@@ -207,6 +222,7 @@ std::string usageText()
            "  -s, --separator TEXT      separating character(s) between fields (default \",\")\n"
            "  -t, --tab                 a tab separates the fields\n"
            "      --no-header           the first line is data; columns are named header1, header2, ...\n"
+           "      --quoted              quoted fields: \"a,b\" is one value, \"\" in it one quote\n"
            "      --root-tag NAME       tag that encloses the whole document (default \"XML\")\n"
            "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
            "      --no-row-tags         write no row tags\n"
@@ -214,6 +230,8 @@ std::string usageText()
            "  -e, --extension EXT       take only the files *.EXT from each FOLDER (\"*\": all)\n"
            "  -j, --jobs N              convert up to N files at once (default: one per core)\n"
            "  -q, --quiet               print nothing but failures\n"
+           "      --report FILE         write what happened to each input to FILE, one JSON line each\n"
+           "      --verify              read each output back with an XML parser; a mismatch fails it\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"
            "\n"

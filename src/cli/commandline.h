@@ -10,6 +10,7 @@ namespace delimora::cli {
 struct CommandLine {
     std::string separator = ",";
     bool headerRow = true;
+    bool quoted = false;  // "a,b" is one value
     std::string rootTag = "XML";
     std::string rowTag = "row";
     bool rowTags = true;
@@ -17,6 +18,8 @@ struct CommandLine {
     std::optional<std::string> extension;     // none: every file of a folder argument
     bool quiet = false;                       // print nothing but failures
     int jobs = 0;                             // files converted at once; 0: one per usable core
+    std::optional<std::string> reportFile;    // one JSON line per input
+    bool verify = false;                      // read each output back with an XML parser
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;  // the FILE and FOLDER arguments, in order

@@ -109,6 +109,7 @@ public:
     std::string rowTag() const override { return m_commandLine.rowTag; }
     std::string xmlTag() const override { return m_commandLine.rootTag; }
     bool headerRow() const override { return m_commandLine.headerRow; }
+    bool quotedFields() const override { return m_commandLine.quoted; }
     bool rowTags() const override { return m_commandLine.rowTags; }
     bool saveToFolder() const override { return m_commandLine.outputFolder.has_value(); }
     bool saveBesideOriginal() const override { return !m_commandLine.outputFolder.has_value(); }

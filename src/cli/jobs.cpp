@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <sys/stat.h>
 #include <thread>
@@ -257,6 +258,62 @@ private:
     int m_job;
 };
 
+// What the jobs tell about their files, handed on to the command line's observer in argument
+// order once every job is done. Checks of outputs go on one at a time.
+class OrderedOutcomes {
+public:
+    explicit OrderedOutcomes(FileOutcomeObserver& target)
+        : m_target(target)
+    {
+    }
+    std::string checkOutput(const std::string& outputPath, const FileReport& report)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_target.checkOutput(outputPath, report);
+    }
+    void fileDone(int entry, const FileOutcome& outcome)
+    {
+        Kept kept{outcome, outcome.report ? std::optional<FileReport>(*outcome.report) : std::nullopt};
+        const std::lock_guard lock(m_mutex);
+        m_outcomes.emplace(entry, std::move(kept));
+    }
+    void handOn()
+    {
+        for (auto& [entry, kept] : m_outcomes) {
+            kept.outcome.report = kept.report ? &*kept.report : nullptr;
+            m_target.fileDone(kept.outcome);
+        }
+    }
+
+private:
+    struct Kept {
+        FileOutcome outcome;
+        std::optional<FileReport> report;
+    };
+    FileOutcomeObserver& m_target;
+    std::mutex m_mutex;
+    std::map<int, Kept> m_outcomes;
+};
+
+// One job's observer: files what it is told under the entry the job works on.
+class JobOutcomes final : public FileOutcomeObserver {
+public:
+    JobOutcomes(OrderedOutcomes& outcomes, const int& entry)
+        : m_outcomes(outcomes)
+        , m_entry(entry)
+    {
+    }
+    std::string checkOutput(const std::string& outputPath, const FileReport& report) override
+    {
+        return m_outcomes.checkOutput(outputPath, report);
+    }
+    void fileDone(const FileOutcome& outcome) override { m_outcomes.fileDone(m_entry, outcome); }
+
+private:
+    OrderedOutcomes& m_outcomes;
+    const int& m_entry;
+};
+
 ConversionSummary& operator+=(ConversionSummary& sum, const ConversionSummary& part)
 {
     sum.converted += part.converted;
@@ -293,6 +350,7 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
         ConversionRun conversion(
             ConversionPlatform{fileSystem, dialogs, failures, events, list, options, run.console, pointer});
         conversion.setStandardStreams(true);
+        conversion.setObserver(run.observer);
         int index = 0;
         conversion.convertEach([&] {
             fileSystem.beginEntry();
@@ -302,6 +360,9 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
     }
 
     Scheduler scheduler(files, jobs, run, !run.commandLine.quiet);
+    std::optional<OrderedOutcomes> outcomes;
+    if (run.observer != nullptr)
+        outcomes.emplace(*run.observer);
     std::vector<ConversionSummary> summaries(static_cast<std::size_t>(jobs));
     std::vector<std::thread> threads;
     for (int job = 0; job < jobs; ++job) {
@@ -318,6 +379,11 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
             ConversionRun conversion(ConversionPlatform{fileSystem, dialogs, failures, jobEvents, list,
                                                         options, progress, jobPointer});
             conversion.setStandardStreams(true);
+            std::optional<JobOutcomes> jobOutcomes;
+            if (outcomes) {
+                jobOutcomes.emplace(*outcomes, lines.entry);
+                conversion.setObserver(&*jobOutcomes);
+            }
             conversion.convertEach([&] {
                 lines.entry = scheduler.take(lines.entry, job);
                 fileSystem.beginEntry();
@@ -328,6 +394,8 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
     }
     for (std::thread& thread : threads)
         thread.join();
+    if (outcomes)
+        outcomes->handOn();
 
     ConversionSummary summary;
     summary.ranOverList = true;

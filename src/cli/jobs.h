@@ -22,7 +22,8 @@ struct FilesRun {
     FileSystem& fileSystem;
     Console& console;
     const CommandLine& commandLine;
-    const std::set<std::string>& streams;  // the files to read as streams (inputFilesFor)
+    const std::set<std::string>& streams;     // the files to read as streams (inputFilesFor)
+    FileOutcomeObserver* observer = nullptr;  // told about every file, in argument order
 };
 
 // The number of cores this process may run on.

@@ -3,6 +3,7 @@
 
 #include "cli/commandline.h"
 #include "cli/console.h"
+#include "cli/filereportlines.h"
 #include "cli/inputs.h"
 #include "cli/jobs.h"
 #include "convert/conversionrun.h"
@@ -12,8 +13,10 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,10 +79,28 @@ int main(int argc, char** argv)
         return kSomeNotConverted;
     }
 
+    std::FILE* report = nullptr;
+    if (commandLine->reportFile) {
+        report = std::fopen(commandLine->reportFile->c_str(), "w");
+        if (report == nullptr) {
+            console.error("cannot write the report " + *commandLine->reportFile + ": " +
+                          std::strerror(errno));
+            return kSomeNotConverted;
+        }
+    }
+    cli::FileReportWriter reportWriter(report, commandLine->verify, commandLine->rowTags);
+    FileOutcomeObserver* observer = report != nullptr || commandLine->verify ? &reportWriter : nullptr;
+
     const int jobs = commandLine->jobs > 0 ? commandLine->jobs : cli::usableCores();
     const ConversionSummary summary =
-        cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams});
+        cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams, observer});
     console.finish();
+    bool reportWritten = true;
+    if (report != nullptr) {
+        reportWritten = !reportWriter.writeFailed() && std::fclose(report) == 0;
+        if (!reportWritten)
+            console.error("cannot write the report " + *commandLine->reportFile);
+    }
 
     if (!commandLine->quiet) {
         // Standard output carries standard input's document, and nothing else, when there is one.
@@ -87,6 +108,7 @@ int main(int argc, char** argv)
             std::find(files.begin(), files.end(), kStandardStreamEntry) != files.end();
         std::fprintf(documentOnStandardOutput ? stderr : stdout, "%s\n", summaryLine(summary).c_str());
     }
-    const bool allConverted = summary.ranOverList && summary.failed == 0 && summary.refused == 0;
+    const bool allConverted =
+        summary.ranOverList && summary.failed == 0 && summary.refused == 0 && reportWritten;
     return allConverted ? kAllConverted : kSomeNotConverted;
 }

@@ -183,8 +183,23 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
             throw Failure(error::kSubscriptOutOfRange);
         input = m_platform.list.itemText(index);
     });
+    FileOutcome outcome;
+    const auto done = [&](FileOutcome::Status status) {
+        if (status == FileOutcome::Status::Converted)
+            ++m_summary.converted;
+        else if (status == FileOutcome::Status::Refused)
+            ++m_summary.refused;
+        else
+            ++m_summary.failed;
+        if (m_observer) {
+            outcome.input = input;
+            outcome.status = status;
+            m_observer->fileDone(outcome);
+        }
+    };
     if (!haveEntry) {
-        ++m_summary.failed;
+        outcome.reason = "no such entry in the list";
+        done(FileOutcome::Status::Failed);
         return;
     }
     guard.step(156, [&] { m_platform.progress.setText("Processing: " + fileNameOf(input)); });
@@ -242,7 +257,9 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
             inform(m_platform.dialogs, sameFileMessage(input));
     });
     if (sameFile) {
-        ++m_summary.refused;
+        outcome.output = outputPath;
+        outcome.reason = "the output would replace the input";
+        done(FileOutcome::Status::Refused);
         return;
     }
     const auto openInput = [&]() -> std::unique_ptr<InputFile> {
@@ -261,8 +278,12 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     // kWriteStep). An existing output is replaced only by a complete new one, and an input
     // that cannot be read gives no output at all.
     XmlLayout layout{settings.separator, settings.xmlTag, settings.rowTag, true};
-    guard.step(190, [&] { layout.headerRow = options.headerRow(); });
+    guard.step(190, [&] {
+        layout.headerRow = options.headerRow();
+        layout.quoted = options.quotedFields();
+    });
     bool converted = false;
+    outcome.output = outputPath;
     guard.step(190, [&] {
         if (!settings.transform) {
             settings.pacing = std::make_unique<Pacing>(m_platform);
@@ -270,17 +291,34 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         }
         settings.pacing->startFile(m_yieldInterval, shownPercent);
         settings.transform->setLayout(layout);
+        settings.transform->setReport(m_observer ? &m_fileReport : nullptr);
         try {
             settings.transform->convert(openInput, openOutput);
             converted = true;
         } catch (const StepFailure& failure) {
+            outcome.reason = failure.description() + (failure.path().empty() ? "" : ": " + failure.path());
             guard.report(failure, failure.step());
         }
     });
-    if (converted)
-        ++m_summary.converted;
-    else
-        ++m_summary.failed;
+    if (converted && m_observer) {
+        outcome.report = &m_fileReport;
+        const std::string shortfall = m_observer->checkOutput(outputPath, m_fileReport);
+        if (!shortfall.empty()) {
+            converted = false;
+            outcome.reason = shortfall;
+            guard.report(Failure(error::kDeviceIoError, shortfall, outputPath), kWriteStep);
+        }
+    }
+    if (converted && settings.transform->unclosedQuoteLine() != 0) {
+        // The output is complete, but its last value took in the rest of the file.
+        guard.step(190, [&] {
+            inform(m_platform.dialogs,
+                   input + "\r\rline " + std::to_string(settings.transform->unclosedQuoteLine()) +
+                       ": a quoted value opens here and is never closed; it runs to the end of "
+                       "the file.");
+        });
+    }
+    done(converted ? FileOutcome::Status::Converted : FileOutcome::Status::Failed);
 }
 
 }  // namespace delimora

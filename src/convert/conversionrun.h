@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/filereport.h"
 #include "convert/textfile.h"
 #include "platform/guarded.h"
 
@@ -38,6 +39,26 @@ struct ConversionSummary {
     int failed = 0;            // entries that gave no output because of a failure
     int refused = 0;           // entries not converted because the output would replace the input
     bool ranOverList = false;  // false when the run stopped at "No files added." or a missing folder
+};
+
+// What became of one entry of the list, for callers that report on every file.
+struct FileOutcome {
+    enum class Status { Converted, Failed, Refused };
+    std::string input;
+    std::string output;  // empty when the entry had none
+    Status status = Status::Failed;
+    std::string reason;                  // why it failed or was refused
+    const FileReport* report = nullptr;  // what the conversion did, once the file was read through
+};
+
+// Told about every entry of a run, in list order.
+class FileOutcomeObserver {
+public:
+    virtual ~FileOutcomeObserver() = default;
+    // Called once an output is in place, with what the conversion meant it to hold; an answer
+    // other than empty says how the output falls short, and the entry counts as failed.
+    virtual std::string checkOutput(const std::string& outputPath, const FileReport& report) = 0;
+    virtual void fileDone(const FileOutcome& outcome) = 0;
 };
 
 // The output name of an input file name: its last extension replaced by ".xml", or ".xml"
@@ -79,6 +100,8 @@ public:
     // output: the file system is asked to read and to create kStandardStreamEntry itself. Off,
     // it is a file of that name like any other.
     void setStandardStreams(bool on) { m_standardStreams = on; }
+    // Reports on each file to `observer` (nullptr: none), which then gets a FileReport.
+    void setObserver(FileOutcomeObserver* observer) { m_observer = observer; }
 
 private:
     class Pacing;
@@ -92,6 +115,8 @@ private:
     std::size_t m_readBlockSize = kDefaultReadBlockSize;
     int m_yieldInterval = 1024;
     bool m_standardStreams = false;
+    FileOutcomeObserver* m_observer = nullptr;
+    FileReport m_fileReport;
 };
 
 }  // namespace delimora

@@ -20,8 +20,10 @@ enum ByteClass : unsigned char {
     kAmpersand,
     kLessThan,
     kGreaterThan,
-    kNonAscii,   // in UTF-8: the start of a sequence, checked and copied whole
-    kSeparator,  // a one-byte separator ends the field
+    kNonAscii,        // in UTF-8: the start of a sequence, checked and copied whole
+    kSeparator,       // a one-byte separator ends the field
+    kLineFeed,        // only inside a quoted value: kept
+    kCarriageReturn,  // only inside a quoted value: a reference, so that parsers keep it
 };
 
 // The longest text one input byte becomes ("&amp;").
@@ -194,6 +196,9 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
         if (byte != '\t')
             m_table[static_cast<std::size_t>(byte)] = kDrop;
     }
+    // Unquoted lines never hold a line end, so these two only meet quoted values.
+    m_table['\n'] = kLineFeed;
+    m_table['\r'] = kCarriageReturn;
     m_table['&'] = kAmpersand;
     m_table['<'] = kLessThan;
     m_table['>'] = kGreaterThan;
@@ -205,6 +210,7 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
         for (int byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
             m_table[static_cast<std::size_t>(byte)] = kDrop;
     }
+    m_valueTable = m_table;
     // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
     // is never one on its own, so in UTF-8 only ASCII separators take this way).
     const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
@@ -229,10 +235,13 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
         case kGreaterThan:
             replacement = ByteReplacement{{'&', 'g', 't', ';'}, 4};
             break;
+        case kCarriageReturn:
+            replacement = ByteReplacement{{'&', '#', '1', '3', ';'}, 5};
+            break;
         case kNonAscii:
             replacement.size = ByteReplacement::kSequence;
             break;
-        default:  // kCopy, and kSeparator: a separator byte that reaches the escaping is kept
+        default:  // kCopy, kLineFeed, and kSeparator: a separator byte that reaches the escaping is kept
             break;
         }
     }
@@ -425,6 +434,39 @@ bool RowWriter::writeLong(XmlWriter& writer, std::string_view line, bool rowTags
     }
     writer.append(piece(columns));
     return true;
+}
+
+void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
+{
+    const Piece& piece = m_pieces[rowTags ? 1 : 0][index];
+    writer.append(std::string_view(m_markup.data() + piece.offset, piece.size));
+}
+
+void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slackBehind)
+{
+    // The field scan reads up to 16 bytes past its end, which `value` need not have: the last
+    // bytes are escaped from a copy with room behind it.
+    const std::array<unsigned char, 256>& table = m_valueTable;
+    const auto* field = reinterpret_cast<const unsigned char*>(value.data());
+    const auto* end = field + value.size();
+    const auto scan = [&](const unsigned char*& from, const unsigned char* to) {
+        char* out = writer.reserve(static_cast<std::size_t>(to - from) * kMaxGrowth + kPadding);
+        bool separatorMet = false;
+        writer.commit(scanField(out, from, to, table, m_replacements.data(), m_separatorByte, separatorMet));
+    };
+    const auto* scanEnd = slackBehind ? end : end - std::min<std::size_t>(value.size(), kPadding);
+    while (field < scanEnd) {
+        auto* chunkEnd = std::min(field + kLongLine, scanEnd);
+        while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
+            ++chunkEnd;
+        scan(field, chunkEnd);
+    }
+    if (field < end) {
+        std::array<unsigned char, 2 * kPadding> tail{};
+        std::memcpy(tail.data(), field, static_cast<std::size_t>(end - field));
+        const unsigned char* from = tail.data();
+        scan(from, tail.data() + (end - field));
+    }
 }
 
 }  // namespace delimora

@@ -61,6 +61,16 @@ public:
     // The line must be followed by LineReader::kLineSlack readable bytes, as LineReader's are.
     bool write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
 
+    // The same document written piece by piece, for fields that do not come one line at a time
+    // (quoted values span lines): markup `index` opens column `index` (closing the one before),
+    // markup columns() closes the row. Values may hold line ends: LF is kept, CR written as a
+    // character reference, which parsers do not turn into LF. `value` must already be known to
+    // be valid in the document's encoding; `slackBehind`: LineReader::kLineSlack readable bytes
+    // follow it (as they follow a line of LineReader's), else its end is scanned from a copy.
+    std::size_t columns() const { return m_pieces[0].size() - 1; }
+    void appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index);
+    void appendValue(XmlWriter& writer, std::string_view value, bool slackBehind = false);
+
 private:
     // A piece of markup, stored with room behind it so that short ones copy in one fixed move.
     struct Piece {
@@ -75,6 +85,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::string m_separator;
     std::array<unsigned char, 256> m_table{};           // escapes, and the separator when it is one byte
+    std::array<unsigned char, 256> m_valueTable{};      // escapes only, for values split beforehand
     std::array<ByteReplacement, 256> m_replacements{};  // what each byte of a field becomes
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;

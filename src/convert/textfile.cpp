@@ -208,6 +208,7 @@ bool LineReader::next(std::string_view& line)
             line = std::string_view(m_buffer.get() + m_begin, end - m_begin);
             m_bytesDone += end + endLength - m_begin;
             m_begin = end + endLength;
+            m_lineEndLength = endLength;
             m_gaveLine = true;
             return true;
         }
@@ -218,6 +219,7 @@ bool LineReader::next(std::string_view& line)
             line = std::string_view(m_buffer.get() + m_begin, m_end - m_begin);
             m_bytesDone += m_end - m_begin;
             m_begin = m_end;
+            m_lineEndLength = 0;
             m_gaveLine = true;
             return true;
         }

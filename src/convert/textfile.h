@@ -43,6 +43,9 @@ public:
     void stop() noexcept;
 
     bool next(std::string_view& line);
+    // The line end that followed the last line returned (LF, CR LF or CR; empty at the end of
+    // the file). Its bytes lie right behind the line.
+    std::size_t lineEndLength() const { return m_lineEndLength; }
 
     // Bytes of the file that the lines returned so far covered, their ends included.
     std::uint64_t bytesDone() const { return m_bytesDone; }
@@ -70,6 +73,7 @@ private:
     bool m_atEnd = false;
     bool m_started = false;
     bool m_gaveLine = false;
+    std::size_t m_lineEndLength = 0;
     std::size_t m_searchedTo = 0;  // no line end lies in [m_begin, m_searchedTo)
     std::uint64_t m_bytesDone = 0;
     bool m_readingAhead = false;

@@ -1,5 +1,6 @@
 #include "convert/transform.h"
 
+#include "convert/decodinginput.h"
 #include "platform/filesystem.h"
 
 #include <algorithm>
@@ -31,6 +32,37 @@ public:
 
 private:
     InputFile& m_input;
+};
+
+// Output that counts the bytes handed to it.
+class CountedOutput final : public OutputFile {
+public:
+    explicit CountedOutput(OutputFile& output)
+        : m_output(output)
+    {
+    }
+    void write(std::string_view bytes) override
+    {
+        m_output.write(bytes);
+        m_count += bytes.size();
+    }
+    void commit() override { m_output.commit(); }
+    std::uint64_t count() const { return m_count; }
+
+private:
+    OutputFile& m_output;
+    std::uint64_t m_count = 0;
+};
+
+// The fields of the first record, for the column names (or the first row).
+class RecordCollector final : public FieldSink {
+public:
+    void beginRecord() override { fields.clear(); }
+    void beginField(std::size_t, const char*) override { fields.emplace_back(); }
+    void text(std::string_view piece) override { fields.back().append(piece); }
+    void endRecord(std::size_t) override { complete = true; }
+    std::vector<std::string> fields;
+    bool complete = false;
 };
 
 template <typename Operation> auto reportedAs(int step, Operation&& operation)
@@ -72,7 +104,67 @@ std::string tagName(const std::string& tag, TextEncoding encoding)
     return encoding == TextEncoding::Utf8 ? name : utf8ToWindows1252(name, '_');
 }
 
+std::string asUtf8(std::string_view text, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 ? std::string(text) : windows1252ToUtf8(text);
+}
+
+const char* encodingName(DecodingInput::Kind kind, TextEncoding encoding)
+{
+    switch (kind) {
+    case DecodingInput::Kind::Utf16LittleEndian:
+        return "UTF-16LE";
+    case DecodingInput::Kind::Utf16BigEndian:
+        return "UTF-16BE";
+    case DecodingInput::Kind::AsItIs:
+        break;
+    }
+    return encoding == TextEncoding::Utf8 ? "UTF-8" : "windows-1252";
+}
+
 }  // namespace
+
+// Writes the rows of quoted records as the splitter finds them, piece by piece.
+class TextToXml::QuotedRows final : public FieldSink {
+public:
+    QuotedRows(TextToXml& transform, XmlWriter& writer)
+        : m_transform(transform)
+        , m_writer(writer)
+        , m_columns(transform.m_rows->columns())
+    {
+    }
+    void beginRecord() override { m_rowTags = m_transform.m_rowTags; }
+    void beginField(std::size_t index, const char*) override
+    {
+        m_field = index;
+        if (index < m_columns) {
+            m_transform.pass();
+            m_transform.m_rows->appendMarkup(m_writer, m_rowTags, index);
+        }
+    }
+    void text(std::string_view piece) override
+    {
+        if (m_field < m_columns)
+            m_transform.m_rows->appendValue(m_writer, piece, m_fromLines);
+    }
+    // Pieces come from the reader's lines, which have slack behind them.
+    bool m_fromLines = false;
+    void endRecord(std::size_t fields) override
+    {
+        for (std::size_t index = fields; index < m_columns; ++index) {
+            m_transform.pass();
+            m_transform.m_rows->appendMarkup(m_writer, m_rowTags, index);
+        }
+        m_transform.m_rows->appendMarkup(m_writer, m_rowTags, m_columns);
+    }
+
+private:
+    TextToXml& m_transform;
+    XmlWriter& m_writer;
+    std::size_t m_columns;
+    std::size_t m_field = 0;
+    bool m_rowTags = true;
+};
 
 TextToXml::TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize)
     : m_layout(std::move(layout))
@@ -97,8 +189,10 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         const std::unique_ptr<InputFile> input = reportedAs(kReadStep, openInput);
         m_fileSize = input->size();
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
-        m_writer->start(*output);
+        CountedOutput counted(*output);
+        m_writer->start(counted);
         ReportedInput reported(*input);
+        DecodingInput decoding(reported);
         // Whichever way this pass ends, the files are no longer read or written once they are
         // given up (the helper thread may be at work on them).
         struct StopWork {
@@ -110,14 +204,52 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
                 writer.abandon();
             }
         } stopWork{*m_writer, m_reader};
-        m_reader.start(reported);
+        m_reader.start(decoding);
         if (!convertAs(encoding, *m_writer))
             continue;
         m_writer->finish();
         reportedAs(kWriteStep, [&] { output->commit(); });
+        if (m_report) {
+            m_reader.stop();
+            m_report->encoding = encodingName(decoding.kind(), encoding);
+            m_report->bytesRead = decoding.bytesRead();
+            m_report->bytesWritten = counted.count();
+            m_report->replacedSurrogates = decoding.replacedSurrogates();
+        }
         return encoding;
     }
     return TextEncoding::Windows1252;  // not reached: the second pass always completes
+}
+
+bool TextToXml::nextLine(std::string_view& line)
+{
+    if (!m_reader.next(line))
+        return false;
+    if (m_report) {
+        if (m_reportSink)
+            m_reportSplitter.feed(line, m_reader.lineEndLength(), *m_reportSink);
+        else
+            m_linesBeforeColumns.emplace_back(
+                std::string(line.data(), line.size() + m_reader.lineEndLength()), line.size());
+    }
+    return true;
+}
+
+void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag,
+                            const std::vector<std::string>& names)
+{
+    if (!m_report)
+        return;
+    std::vector<std::string> namesUtf8;
+    for (const std::string& name : names)
+        namesUtf8.push_back(asUtf8(name, encoding));
+    m_report->columns = names.size();
+    m_reportSink =
+        std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
+                                        std::move(namesUtf8), m_layout.headerRow, m_rowTags);
+    for (const auto& [text, length] : m_linesBeforeColumns)
+        m_reportSplitter.feed(std::string_view(text.data(), length), text.size() - length, *m_reportSink);
+    m_linesBeforeColumns.clear();
 }
 
 void TextToXml::expired()
@@ -137,43 +269,107 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
     const std::string xmlTag = tagName(m_layout.xmlTag, encoding);
     m_countdown = std::max(m_pacing.interval, 1);
     m_rowTags = m_pacing.rowTags();
+    m_splitter.start(separator, m_layout.quoted, utf8);
+    if (m_report) {
+        *m_report = FileReport{};
+        m_reportSink.reset();
+        m_linesBeforeColumns.clear();
+        m_reportSplitter.start(separator, m_layout.quoted, utf8);
+    }
 
     // Empty lines give no rows, so the columns come from the first line that holds something:
     // a file that starts with a blank line would otherwise have no columns and lose every value.
     std::string_view line;
-    bool haveFirstLine = m_reader.next(line);  // an empty file reads as one empty line
-    while (haveFirstLine && line.empty())
-        haveFirstLine = m_reader.next(line);
-    if (!haveFirstLine)
-        line = {};
-    if (utf8 && !isValidUtf8(line))
-        return false;
+    bool haveFirstLine = false;
+    std::vector<std::string> firstRecord;
+    if (m_layout.quoted) {
+        // The first record may span lines; it is kept whole (it names the columns).
+        RecordCollector collector;
+        while (!collector.complete && nextLine(line)) {
+            if (utf8 && !isValidUtf8(line))
+                return false;
+            m_splitter.feed(line, m_reader.lineEndLength(), collector);
+        }
+        m_splitter.finish(collector);
+        haveFirstLine = collector.complete;
+        firstRecord = std::move(collector.fields);
+    } else {
+        haveFirstLine = nextLine(line);  // an empty file reads as one empty line
+        while (haveFirstLine && line.empty())
+            haveFirstLine = nextLine(line);
+        if (!haveFirstLine)
+            line = {};
+        if (utf8 && !isValidUtf8(line))
+            return false;
+        for (const std::string_view piece : splitLine(line, separator))
+            firstRecord.emplace_back(piece);
+    }
     std::vector<std::string> columnNames;
-    const std::vector<std::string_view> firstLine = splitLine(line, separator);
-    for (std::size_t number = 1; number <= firstLine.size(); ++number) {
+    for (std::size_t number = 1; number <= firstRecord.size(); ++number) {
         if (m_layout.headerRow) {
-            columnNames.push_back(xmlName(firstLine[number - 1], encoding));
+            const std::string& original = firstRecord[number - 1];
+            columnNames.push_back(xmlName(original, encoding));
+            if (m_report && columnNames.back() != original)
+                m_report->renamedColumns.emplace_back(asUtf8(original, encoding),
+                                                      asUtf8(columnNames.back(), encoding));
         } else {
             pass();
             columnNames.push_back("header" + std::to_string(number));
         }
     }
     m_rows->prepare(columnNames, tagName(m_layout.rowTag, encoding), separator, encoding);
+    startReport(encoding, xmlTag, columnNames);
 
     if (!utf8)
         writer.append(kWindows1252Declaration);
     writer.append("<" + xmlTag + ">\r\n");
 
-    bool haveLine = m_layout.headerRow ? m_reader.next(line) : haveFirstLine;
-    const bool anyDataLine = haveLine;
-    while (haveLine) {
-        pass();
-        if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
-            return false;
-        haveLine = m_reader.next(line);
+    bool anyDataLine = false;
+    if (m_layout.quoted) {
+        QuotedRows rows(*this, writer);
+        if (!m_layout.headerRow && haveFirstLine) {
+            anyDataLine = true;
+            rows.beginRecord();
+            for (std::size_t index = 0; index < firstRecord.size(); ++index) {
+                rows.beginField(index, nullptr);
+                rows.text(firstRecord[index]);
+            }
+            rows.endRecord(firstRecord.size());
+        }
+        rows.m_fromLines = true;
+        while (nextLine(line)) {
+            anyDataLine = true;
+            pass();
+            // Most lines open no quote: outside quotes they are split as plain lines are.
+            if (!m_splitter.inQuotes() && !m_splitter.opensQuote(line)) {
+                m_splitter.skip(line);
+                if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+                    return false;
+                continue;
+            }
+            if (utf8 && !isValidUtf8(line))
+                return false;
+            m_splitter.feed(line, m_reader.lineEndLength(), rows);
+        }
+        m_splitter.finish(rows);
+    } else {
+        bool haveLine = m_layout.headerRow ? nextLine(line) : haveFirstLine;
+        anyDataLine = haveLine;
+        while (haveLine) {
+            pass();
+            if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+                return false;
+            haveLine = nextLine(line);
+        }
     }
 
     writer.append("</" + xmlTag + ">");
+    if (m_report) {
+        m_reportSplitter.finish(*m_reportSink);
+        if (m_reportSplitter.unclosedQuoteLine() != 0)
+            m_report->unclosedQuote.note(m_reportSplitter.unclosedQuoteLine(),
+                                         m_reportSplitter.unclosedQuoteColumn());
+    }
     if (anyDataLine)
         m_pacing.finished(m_fileSize);
     return true;
@@ -232,10 +428,11 @@ private:
 }  // namespace
 
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags,
-                        std::size_t readBlockSize)
+                        std::size_t readBlockSize, FileReport* report)
 {
     FixedPacing pacing(rowTags);
     TextToXml transform(layout, pacing, readBlockSize);
+    transform.setReport(report);
     std::string document;
     transform.convert([&] { return std::make_unique<MemoryInput>(text); },
                       [&] { return std::make_unique<StringOutput>(document); });

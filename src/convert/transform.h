@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/fieldsplitter.h"
+#include "convert/filereport.h"
 #include "convert/rowwriter.h"
 #include "convert/stepfailure.h"
 #include "convert/textfile.h"
@@ -24,6 +26,7 @@ struct XmlLayout {
     std::string xmlTag = "XML";
     std::string rowTag = "row";
     bool headerRow = true;  // the first line names the columns
+    bool quoted = false;    // "a,b" is one value
 };
 
 // What the transformation asks of its caller while it works. Every line, default column name,
@@ -47,12 +50,14 @@ public:
 // optionally one row element per non-empty line, one element per column, indented with spaces
 // and ended by CR LF but for the closing root tag.
 //
-// Policies: a line is split at every occurrence of the separator (no quoting); a line without
-// the separator is one field; an empty line gives no row; a row with fewer fields than columns
+// Policies: a line is split at every occurrence of the separator; with `quoted`, quoted fields
+// are read as FieldSplitter describes (one row may then span lines). A line without the
+// separator is one field; an empty line (outside quotes) gives no row; a row with fewer fields than columns
 // gets empty values, fields beyond the columns are not written. Element names are made valid
 // XML names; in values "&", "<" and ">" are escaped and characters XML forbids are dropped.
-// A file that is valid UTF-8 is written as it is; any other is taken as Windows-1252 and the
-// document declares that encoding.
+// A file that is valid UTF-8 is written as it is; one that starts with a UTF-16 byte-order mark
+// is decoded and written as UTF-8; any other is taken as Windows-1252 and the document
+// declares that encoding.
 //
 //   TextToXml transform(layout, pacing);
 //   transform.convert([&] { return fs.openForReading(in); }, [&] { return fs.createReplacing(out); });
@@ -73,8 +78,17 @@ public:
     // writing: kWriteStep); on any failure the output is left uncommitted.
     TextEncoding convert(const InputOpener& openInput, const OutputOpener& openOutput);
 
+    // Fills `report` for each file converted from now on (nullptr: no report, no extra work).
+    void setReport(FileReport* report) { m_report = report; }
+    // After convert(): the line and column where a quote that never closed opened; line 0 for none.
+    std::uint64_t unclosedQuoteLine() const { return m_splitter.unclosedQuoteLine(); }
+    std::uint64_t unclosedQuoteColumn() const { return m_splitter.unclosedQuoteColumn(); }
+
 private:
+    class QuotedRows;
     bool convertAs(TextEncoding encoding, XmlWriter& writer);
+    bool nextLine(std::string_view& line);
+    void startReport(TextEncoding encoding, const std::string& xmlTag, const std::vector<std::string>& names);
     void expired() override;
 
     // First, so that it is destroyed last: the reader and the writer wait for it on the way out.
@@ -86,10 +100,17 @@ private:
     std::unique_ptr<RowWriter> m_rows;
     std::uint64_t m_fileSize = 0;
     bool m_rowTags = true;
+    FieldSplitter m_splitter;
+    FileReport* m_report = nullptr;
+    FieldSplitter m_reportSplitter;
+    std::unique_ptr<ReportingSink> m_reportSink;
+    // The lines read before the columns are known, each with its line end, for the report.
+    std::vector<std::pair<std::string, std::size_t>> m_linesBeforeColumns;
 };
 
 // The document for `text`, for callers that hold the whole input in memory.
+// `report`, when given, is filled as for a file.
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags = true,
-                        std::size_t readBlockSize = kDefaultReadBlockSize);
+                        std::size_t readBlockSize = kDefaultReadBlockSize, FileReport* report = nullptr);
 
 }  // namespace delimora

@@ -29,6 +29,8 @@ constexpr ControlLayout kControls[] = {
     {"PushButton5", K::PushButton, nullptr, "Load Sample/Example Files", false, 4080, 3260, 3840, 405, 4},
     {"Frame1", K::Frame, nullptr, "Input Options", false, 120, 3705, 7800, 1605, 9},
     {"Check1", K::CheckBox, "Frame1", "There is a header row in text file(s)", true, 225, 300, 3375, 255, 5},
+    // Shares the header-row box's tab index: it comes right after it, in the order of this table.
+    {"Check3", K::CheckBox, "Frame1", "Quoted fields (\"a,b\" is one value)", false, 3720, 300, 3855, 255, 5},
     {"Frame3", K::Frame, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
     {"Text3", K::TextBox, "Frame3", ",", false, 240, 300, 6840, 345, 12},
     {"Frame2", K::Frame, nullptr, "XML Output Options", false, 120, 5340, 7800, 2475, 8},
@@ -66,6 +68,8 @@ constexpr AccessibleText kAccessibleTexts[] = {
     {"PushButton4", nullptr, "Removes every file from the list."},
     {"PushButton5", nullptr, "Adds the example files that come with the program to the list."},
     {"Check1", nullptr, "When checked, the first line of each file names the columns."},
+    {"Check3", nullptr,
+     "When checked, a value in quotation marks may hold the separator, line breaks and doubled quotes."},
     {"Text3", "Separating character(s) in text file(s)", "The character or characters between two fields."},
     {"Check2", nullptr, "When checked, each line of a file is enclosed in a row tag."},
     {"Text4", "Row tag", "The name of the tag that encloses each line."},
@@ -153,8 +157,8 @@ void createControls(QWidget& window)
         if (control->focusPolicy() & Qt::TabFocus)
             tabOrder.emplace_back(entry.tabIndex, control);
     }
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(tabOrder.begin(), tabOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
     setAccessibleTexts(window);

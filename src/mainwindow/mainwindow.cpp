@@ -154,6 +154,7 @@ void MainWindow::findControls()
     m_rowTagEdit = findChild<QLineEdit*>(QStringLiteral("Text4"));
     m_xmlTagEdit = findChild<QLineEdit*>(QStringLiteral("Text5"));
     m_headerRowCheck = findChild<QCheckBox*>(QStringLiteral("Check1"));
+    m_quotedFieldsCheck = findChild<QCheckBox*>(QStringLiteral("Check3"));
     m_rowTagsCheck = findChild<QCheckBox*>(QStringLiteral("Check2"));
     m_saveToFolderOption = findChild<QRadioButton*>(QStringLiteral("Option1"));
     m_saveBesideOriginalOption = findChild<QRadioButton*>(QStringLiteral("Option2"));
@@ -427,6 +428,11 @@ std::string MainWindow::xmlTag() const
 bool MainWindow::headerRow() const
 {
     return m_headerRowCheck->isChecked();
+}
+
+bool MainWindow::quotedFields() const
+{
+    return m_quotedFieldsCheck->isChecked();
 }
 
 bool MainWindow::rowTags() const

@@ -28,14 +28,15 @@ public:
 class ConversionOptions {
 public:
     virtual ~ConversionOptions() = default;
-    virtual std::string separator() const = 0;     // Text3
-    virtual std::string rowTag() const = 0;        // Text4
-    virtual std::string xmlTag() const = 0;        // Text5
-    virtual bool headerRow() const = 0;            // Check1
-    virtual bool rowTags() const = 0;              // Check2
-    virtual bool saveToFolder() const = 0;         // Option1
-    virtual bool saveBesideOriginal() const = 0;   // Option2
-    virtual std::string outputFolder() const = 0;  // Text1
+    virtual std::string separator() const = 0;           // Text3
+    virtual std::string rowTag() const = 0;              // Text4
+    virtual std::string xmlTag() const = 0;              // Text5
+    virtual bool headerRow() const = 0;                  // Check1
+    virtual bool quotedFields() const { return false; }  // Check3: "a,b" is one value
+    virtual bool rowTags() const = 0;                    // Check2
+    virtual bool saveToFolder() const = 0;               // Option1
+    virtual bool saveBesideOriginal() const = 0;         // Option2
+    virtual std::string outputFolder() const = 0;        // Text1
 };
 
 // The progress bar: a value from 0 to 100 and the text shown on the bar.

@@ -1,5 +1,6 @@
 // Runs the built delimora-convert on real files.
 
+#include "cli/filereportlines.h"
 #include "convert/transform.h"
 
 #include "fakes/tempfolder.h"
@@ -431,6 +432,120 @@ TEST(ConvertCommand, ShowsTheMegabytesReadOfAStream)
     EXPECT_NE(screen.find("MB read] Processing: feed.csv"), std::string::npos) << screen;
     EXPECT_NE(screen.find("1 of 1 file converted."), std::string::npos) << screen;
 }
+
+}  // namespace
+}  // namespace delimora
+
+namespace delimora {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST(ConvertQuoted, QuotedOptionReadsQuotedFieldsAndReportsAnUnclosedQuote)
+{
+    test::TempFolder folder;
+    const std::string input = "name,note\n\"Smith, John\",\"two\nlines\"\nAnn,\"open\n";
+    folder.write("q.csv", input);
+
+    const Result result = convert(folder, {"--quoted", "q.csv"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    XmlLayout layout;
+    layout.quoted = true;
+    EXPECT_EQ(readFile(folder / "q.xml"), convertText(input, layout));
+    EXPECT_EQ(result.err,
+              errorLine("./q.csv: line 4: a quoted value opens here and is never closed; it runs to the "
+                        "end of the file."));
+    const auto root = test::parseXmlFile(folder / "q.xml");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(test::rowsOf(*root)[0], (test::XmlRow{{"name", "Smith, John"}, {"note", "two\nlines"}}));
+}
+
+TEST(ConvertReport, OneJsonLinePerInputInArgumentOrder)
+{
+    test::TempFolder folder;
+    folder.write("good.csv", "First Name,b\n1,2,3\n4\n");
+    folder.write("caf\xE9.csv", "a\n\x01x\n");
+    folder.write("same.xml", "a\n1\n");
+
+    const Result result = convert(folder, {"--verify", "--report", "report.jsonl", "good.csv", "missing.csv",
+                                           "caf\xE9.csv", "same.xml"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    const std::vector<std::string> lines = linesOf(readFile(folder / "report.jsonl"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(
+        lines[0],
+        "{\"input\":\"./good.csv\",\"output\":\"./good.xml\",\"status\":\"converted\",\"encoding\":\"UTF-8\","
+        "\"rows\":2,\"columns\":2,\"bytesRead\":21,\"bytesWritten\":" +
+            std::to_string(readFile(folder / "good.xml").size()) +
+            ",\"renamedColumns\":[{\"from\":\"First Name\",\"to\":\"First_Name\"}],\"changes\":{"
+            "\"controlCharactersDropped\":{\"count\":0},\"unpairedSurrogatesReplaced\":{\"count\":0},"
+            "\"rowsWithMoreFields\":{\"count\":1,\"line\":2,\"column\":5},"
+            "\"rowsWithFewerFields\":{\"count\":1,\"line\":3,\"column\":2},\"unclosedQuote\":{\"count\":0}}"
+            "}");
+    EXPECT_EQ(lines[1], "{\"input\":\"./missing.csv\",\"output\":\"./missing.xml\",\"status\":\"failed\","
+                        "\"reason\":\"File not found: ./missing.csv\"}");
+    // A file name that is not UTF-8 stays valid JSON.
+    EXPECT_NE(lines[2].find(
+                  "{\"input\":\"./caf\\udce9.csv\",\"output\":\"./caf\\udce9.xml\",\"status\":\"converted\","
+                  "\"encoding\":\"UTF-8\""),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[2].find("\"controlCharactersDropped\":{\"count\":1,\"line\":2,\"column\":1}"),
+              std::string::npos);
+    EXPECT_EQ(lines[3], "{\"input\":\"./same.xml\",\"output\":\"./same.xml\",\"status\":\"refused\","
+                        "\"reason\":\"the output would replace the input\"}");
+}
+
+TEST(ConvertReport, JsonStringsEscapeWhatJsonCannotHold)
+{
+    EXPECT_EQ(cli::jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
+    EXPECT_EQ(cli::jsonString("\xC3\xA9\xE9\xF0\x9F\x98\x80\xF0\x9F"),
+              "\"\xC3\xA9\\udce9\xF0\x9F\x98\x80\\udcf0\\udc9f\"");
+}
+
+// Outputs as the conversion wrote them pass; any change a parser can see fails.
+class OutputCheck : public testing::TestWithParam<bool> {};
+
+TEST_P(OutputCheck, FindsEveryDifferenceFromWhatWasWritten)
+{
+    const bool rowTags = GetParam();
+    test::TempFolder folder;
+    XmlLayout layout;
+    layout.quoted = true;
+    FileReport report;
+    const std::string input = "a,b\n\"1\r\n2\",x & y\n\xE9t\xE9,\"\"\n3\n";
+    const std::string document = convertText(input, layout, rowTags, kDefaultReadBlockSize, &report);
+    const std::string path = folder.write("out.xml", document);
+    EXPECT_EQ(cli::checkOutputFile(path, report, rowTags), "");
+
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string altered = document;
+        const auto at = altered.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        altered.replace(at, from.size(), to);
+        folder.write("out.xml", altered);
+        return cli::checkOutputFile(path, report, rowTags);
+    };
+    EXPECT_EQ(changed("&#13;", "\r"), "the values read back from the output differ from those written");
+    EXPECT_EQ(changed("x &amp; y", "x &amp;y"),
+              "the values read back from the output differ from those written");
+    EXPECT_EQ(changed("<b>", "<c>")
+                  .rfind("the output is not well-formed XML: Opening and ending tag mismatch: c", 0),
+              0u);
+    EXPECT_NE(changed("</XML>", ""), "");
+    EXPECT_NE(changed("<a>3</a>", "<a>3</a><a></a>"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(RowTags, OutputCheck, testing::Bool());
 
 }  // namespace
 }  // namespace delimora

@@ -66,6 +66,7 @@ class ConversionTest : public QObject {
 private slots:
     void runOverFourFilesShowsProgressAndDone();
     void runReadsTheWindowsOptions();
+    void quotedFieldsCheckBoxReadsQuotedValues();
     void windowStaysUsableButGuardedDuringARun();
     void unreadableInputIsReportedAndTheOthersConverted();
     void emptyListAndMissingFolderStopTheRun();
@@ -131,6 +132,24 @@ void ConversionTest::runReadsTheWindowsOptions()
     QCOMPARE(root->children[0].name, std::string("line"));
     QCOMPARE(test::rowsOf(*root), (std::vector<test::XmlRow>{{{"header1", "1"}, {"header2", "2"}},
                                                              {{"header1", "3"}, {"header2", "4"}}}));
+}
+
+void ConversionTest::quotedFieldsCheckBoxReadsQuotedValues()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.start();
+    const std::string input = writeInput(fixture.path(QStringLiteral("in/people.csv")),
+                                         "name,address\r\n\"Smith, John\",\"1 Main St\r\nSpringfield\"\r\n");
+    window.list().addItem(input);
+    QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(fixture.control<QCheckBox>("Check3"), Qt::LeftButton);
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    const auto root = test::parseXmlFile(test::bytes(fixture.path(QStringLiteral("in/people.xml"))));
+    QVERIFY(root);
+    QCOMPARE(test::rowsOf(*root),
+             (std::vector<test::XmlRow>{{{"name", "Smith, John"}, {"address", "1 Main St\r\nSpringfield"}}}));
 }
 
 void ConversionTest::windowStaysUsableButGuardedDuringARun()

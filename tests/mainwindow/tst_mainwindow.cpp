@@ -76,6 +76,7 @@ void MainWindowTest::controlsAreCreatedAsLaidOut_data()
     row("PushButton5", "QPushButton", "Form1", "Load Sample/Example Files", {4080, 3260, 3840, 405});
     row("Frame1", "QGroupBox", "Form1", "Input Options", {120, 3705, 7800, 1605});
     row("Check1", "QCheckBox", "Frame1", "There is a header row in text file(s)", {225, 300, 3375, 255});
+    row("Check3", "QCheckBox", "Frame1", "Quoted fields (\"a,b\" is one value)", {3720, 300, 3855, 255});
     row("Frame3", "QGroupBox", "Frame1", "Separating character(s) in text file(s)", {240, 630, 7335, 795});
     row("Text3", "QLineEdit", "Frame3", ",", {240, 300, 6840, 345});
     row("Frame2", "QGroupBox", "Form1", "XML Output Options", {120, 5340, 7800, 2475});
@@ -179,8 +180,8 @@ void MainWindowTest::tabOrderFollowsTheTable()
     MainWindow& window = fixture.start();
     // The save options are one stop, on the selected option ("Save results to this folder:").
     const QStringList expected = {"ListView1", "PushButton8", "PushButton9", "PushButton4", "PushButton5",
-                                  "Check1",    "Check2",      "PushButton7", "Text3",       "Text4",
-                                  "Text5",     "Option1",     "Text1",       "PushButton1"};
+                                  "Check1",    "Check3",      "Check2",      "PushButton7", "Text3",
+                                  "Text4",     "Text5",       "Option1",     "Text1",       "PushButton1"};
     QStringList order;
     QWidget* widget = fixture.control<QWidget>("ListView1");
     do {
@@ -241,6 +242,8 @@ void MainWindowTest::restartRestoresOutputFolderAndOptionsOnly()
     fixture.control<QLineEdit>("Text5")->setText(QStringLiteral("Doc"));
     fixture.control<QCheckBox>("Check1")->setChecked(false);
     fixture.control<QCheckBox>("Check2")->setChecked(false);
+    QVERIFY(!fixture.control<QCheckBox>("Check3")->isChecked());
+    fixture.control<QCheckBox>("Check3")->setChecked(true);
 
     fixture.start();  // the next start of the program
     QCOMPARE(fixture.control<QLineEdit>("Text1")->text(),
@@ -254,6 +257,7 @@ void MainWindowTest::restartRestoresOutputFolderAndOptionsOnly()
     QCOMPARE(fixture.control<QLineEdit>("Text5")->text(), QStringLiteral("XML"));
     QVERIFY(fixture.control<QCheckBox>("Check1")->isChecked());
     QVERIFY(fixture.control<QCheckBox>("Check2")->isChecked());
+    QVERIFY(!fixture.control<QCheckBox>("Check3")->isChecked());
     QVERIFY(fixture.dialogs.messages.empty());
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "convert/filereport.h"
+#include "platform/filesystem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace delimora {
+
+// An input file as the transformation reads it: a file that starts with a UTF-16 byte-order
+// mark (either byte order) is decoded to UTF-8 as it is read, the mark left out, an unpaired
+// surrogate (or a last odd byte) becoming U+FFFD; any other file passes through as it is.
+// Memory stays that of one block. Counts the bytes it reads from the file.
+class DecodingInput final : public InputFile {
+public:
+    explicit DecodingInput(InputFile& input);
+
+    std::size_t read(char* buffer, std::size_t capacity) override;
+    std::uint64_t size() const override { return m_input.size(); }
+
+    enum class Kind { AsItIs, Utf16LittleEndian, Utf16BigEndian };
+    // Known after the first read.
+    Kind kind() const { return m_kind; }
+    std::uint64_t bytesRead() const { return m_bytesRead; }
+    // Replaced surrogates, with the line and column (characters) where the first stood.
+    const ChangeTally& replacedSurrogates() const { return m_replaced; }
+
+private:
+    std::size_t readRaw(char* buffer, std::size_t capacity);
+    void decodeMore();
+    void put(char32_t codePoint);
+
+    static constexpr std::size_t kRawBlock = 1 << 16;
+
+    InputFile& m_input;
+    bool m_started = false;
+    Kind m_kind = Kind::AsItIs;
+    std::uint64_t m_bytesRead = 0;
+    // Bytes read while looking for the mark, handed out first when there is none.
+    char m_prefix[2] = {};
+    std::size_t m_prefixSize = 0;
+    std::unique_ptr<unsigned char[]> m_raw;
+    std::size_t m_rawSize = 0;  // undecoded bytes left at the front of m_raw
+    bool m_rawAtEnd = false;
+    std::unique_ptr<char[]> m_decoded;
+    std::size_t m_decodedBegin = 0;
+    std::size_t m_decodedEnd = 0;
+    char16_t m_pendingHigh = 0;  // a high surrogate waiting for its pair
+    ChangeTally m_replaced;
+    std::uint64_t m_line = 1;
+    std::uint64_t m_column = 1;
+    bool m_afterCarriageReturn = false;
+};
+
+}  // namespace delimora

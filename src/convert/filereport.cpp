@@ -1,0 +1,149 @@
+#include "convert/filereport.h"
+
+namespace delimora {
+
+namespace {
+
+void appendUtf8(std::string& text, long codePoint)
+{
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        text += static_cast<char>(0xC0 | (codePoint >> 6));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (codePoint >> 12));
+        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string windows1252ToUtf8(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char byte : text) {
+        const long codePoint = windows1252CodePoint(static_cast<unsigned char>(byte));
+        if (codePoint >= 0)
+            appendUtf8(utf8, codePoint);
+    }
+    return utf8;
+}
+
+ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
+                             std::string_view rootNameUtf8, std::vector<std::string> columnNamesUtf8,
+                             bool skipFirstRecord, const bool& rowTags)
+    : m_report(report)
+    , m_splitter(splitter)
+    , m_encoding(encoding)
+    , m_columnNames(std::move(columnNamesUtf8))
+    , m_skipping(skipFirstRecord)
+    , m_rowTags(rowTags)
+{
+    m_hash.add(rootNameUtf8);
+    m_hash.add(ValueHash::kNameEnd);
+    m_report.valueHash = m_hash.value();
+}
+
+std::uint64_t ReportingSink::columnOf(const char* at) const
+{
+    // Characters before `at` in its line; only asked for the first change of a kind.
+    const std::string_view line = m_splitter.line();
+    std::uint64_t column = 1;
+    for (const char* p = line.data(); p < at; ++p) {
+        if (m_encoding != TextEncoding::Utf8 || (static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++column;
+    }
+    return column;
+}
+
+void ReportingSink::beginRecord()
+{
+    m_recordRowTags = m_rowTags;
+    if (!m_skipping)
+        ++m_report.rows;
+}
+
+void ReportingSink::endValue()
+{
+    if (m_inValue)
+        m_hash.add(ValueHash::kValueEnd);
+    m_inValue = false;
+}
+
+void ReportingSink::beginField(std::size_t index, const char* at)
+{
+    if (m_skipping)
+        return;
+    endValue();
+    if (index == m_columnNames.size())
+        m_report.longRows.note(m_splitter.lineNumber(), columnOf(at));
+    if (index < m_columnNames.size()) {
+        m_hash.add(m_columnNames[index]);
+        m_hash.add(ValueHash::kNameEnd);
+        m_inValue = true;
+    }
+}
+
+void ReportingSink::text(std::string_view piece)
+{
+    if (!m_inValue)
+        return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t size = piece.size();
+    std::size_t runStart = 0;
+    const auto flush = [&](std::size_t upTo) {
+        const std::string_view run(piece.data() + runStart, upTo - runStart);
+        if (m_encoding == TextEncoding::Utf8) {
+            m_hash.add(run);
+        } else {
+            m_utf8.clear();
+            for (const char byte : run)
+                appendUtf8(m_utf8, windows1252CodePoint(static_cast<unsigned char>(byte)));
+            m_hash.add(m_utf8);
+        }
+    };
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned char byte = bytes[at];
+        std::size_t dropped = 0;
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            dropped = 1;
+        else if (m_encoding == TextEncoding::Utf8 && byte == 0xEF && at + 2 < size && bytes[at + 1] == 0xBF &&
+                 bytes[at + 2] >= 0xBE)
+            dropped = 3;  // U+FFFE and U+FFFF
+        else if (m_encoding != TextEncoding::Utf8 && windows1252CodePoint(byte) < 0)
+            dropped = 1;
+        if (dropped == 0)
+            continue;
+        flush(at);
+        m_report.droppedCharacters.note(m_splitter.lineNumber(), columnOf(piece.data() + at));
+        at += dropped - 1;
+        runStart = at + 1;
+    }
+    flush(size);
+}
+
+void ReportingSink::endRecord(std::size_t fields)
+{
+    if (m_skipping) {
+        m_skipping = false;
+        return;
+    }
+    endValue();
+    if (fields < m_columnNames.size()) {
+        const std::string_view line = m_splitter.line();
+        m_report.shortRows.note(m_splitter.lineNumber(), columnOf(line.data() + line.size()));
+        for (std::size_t index = fields; index < m_columnNames.size(); ++index) {
+            m_hash.add(m_columnNames[index]);
+            m_hash.add(ValueHash::kNameEnd);
+            m_hash.add(ValueHash::kValueEnd);
+        }
+    }
+    if (m_recordRowTags)
+        m_hash.add(ValueHash::kRowEnd);
+    m_report.valueHash = m_hash.value();
+}
+
+}  // namespace delimora

@@ -1,0 +1,281 @@
+// Quoted fields, UTF-16 input and the per-file report, each read back with a real parser.
+
+#include "convert/transform.h"
+
+#include "fakes/xmlcheck.h"
+
+#include <gtest/gtest.h>
+
+namespace delimora {
+namespace {
+
+using test::XmlRow;
+
+struct QuotedCase {
+    const char* name;
+    std::string input;
+    std::string separator;
+    bool headerRow;
+    std::vector<XmlRow> rows;  // as a parser reads them back
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Each case also runs with read blocks of a few bytes, so that records span block boundaries.
+class QuotedFields : public testing::TestWithParam<std::tuple<QuotedCase, std::size_t>> {};
+
+TEST_P(QuotedFields, ReadBackAsTheyWereMeant)
+{
+    const auto& [c, blockSize] = GetParam();
+    XmlLayout layout;
+    layout.separator = c.separator;
+    layout.headerRow = c.headerRow;
+    layout.quoted = true;
+    const std::string document = convertText(c.input, layout, true, blockSize);
+    std::string error;
+    const auto root = test::parseXml(document, &error);
+    ASSERT_TRUE(root) << error << "\n" << document;
+    EXPECT_EQ(test::rowsOf(*root), c.rows) << document;
+    EXPECT_EQ(root->children.size(), c.rows.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuotedFields,
+    testing::Combine(
+        testing::Values(
+            QuotedCase{
+                "CrLfInsideQuotes", "a,b\r\n\"1\r\n2\",x\r\n", ",", true, {{{"a", "1\r\n2"}, {"b", "x"}}}},
+            QuotedCase{"LoneCrAndLfInsideQuotes",
+                       "a,b\n\"1\r2\",\"3\n4\"\n",
+                       ",",
+                       true,
+                       {{{"a", "1\r2"}, {"b", "3\n4"}}}},
+            QuotedCase{"DoubledQuotes", "a\n\"say \"\"hi\"\"\"\n", ",", true, {{{"a", "say \"hi\""}}}},
+            QuotedCase{"SeparatorInsideQuotes",
+                       "a,b\n\"Smith, John\",31\n",
+                       ",",
+                       true,
+                       {{{"a", "Smith, John"}, {"b", "31"}}}},
+            QuotedCase{"QuoteMidFieldIsOrdinary",
+                       "a,b\n5\" pipe,x\"y\n",
+                       ",",
+                       true,
+                       {{{"a", "5\" pipe"}, {"b", "x\"y"}}}},
+            QuotedCase{"TextAfterClosingQuoteIsAppended",
+                       "a,b\n\"ab\"cd,\"x\"\"\"y\"z\n",
+                       ",",
+                       true,
+                       {{{"a", "abcd"}, {"b", "x\"y\"z"}}}},
+            QuotedCase{"UnclosedQuoteRunsToTheEnd",
+                       "a,b\n1,\"open\nnext,line\n",
+                       ",",
+                       true,
+                       {{{"a", "1"}, {"b", "open\nnext,line\n"}}}},
+            QuotedCase{
+                "QuotedEmptyValue", "a,b,c\n\"\",,\"\"\n", ",", true, {{{"a", ""}, {"b", ""}, {"c", ""}}}},
+            QuotedCase{"QuotedHeaderNames",
+                       "\"First Name\",\"a,b\"\nAnn,1\n",
+                       ",",
+                       true,
+                       {{{"First_Name", "Ann"}, {"a_b", "1"}}}},
+            QuotedCase{
+                "HeaderNameSpanningLines", "\"x\ny\",z\n1,2\n", ",", true, {{{"x_y", "1"}, {"z", "2"}}}},
+            QuotedCase{"MultiCharacterSeparator",
+                       "a||b\n\"x||y\"||\"p|q\"\n",
+                       "||",
+                       true,
+                       {{{"a", "x||y"}, {"b", "p|q"}}}},
+            QuotedCase{"EmptySeparator", "a\n\"x\ny\"\n", "", true, {{{"a", "x\ny"}}}},
+            QuotedCase{"EmptyLineOutsideQuotesGivesNoRow",
+                       "a\n\n1\n\n\"\n\n\"\n",
+                       ",",
+                       true,
+                       {{{"a", "1"}}, {{"a", "\n\n"}}}},
+            QuotedCase{"NoHeaderFirstRecordSpansLines",
+                       "\"1\n2\",3\n4,5\n",
+                       ",",
+                       false,
+                       {{{"header1", "1\n2"}, {"header2", "3"}}, {{"header1", "4"}, {"header2", "5"}}}},
+            QuotedCase{"MarkupInsideQuotesIsEscaped",
+                       "a\n\"<b> & \"\"c\"\"\"\n",
+                       ",",
+                       true,
+                       {{{"a", "<b> & \"c\""}}}},
+            QuotedCase{"ShortAndLongRows",
+                       "a,b\n\"1\"\n\"1\",\"2\",\"3\"\n",
+                       ",",
+                       true,
+                       {{{"a", "1"}, {"b", ""}}, {{"a", "1"}, {"b", "2"}}}},
+            QuotedCase{"Windows1252FileWithQuotes",
+                       "a,b\n\"\xE9t\xE9, \xE0\",\"\x80\"\n",
+                       ",",
+                       true,
+                       {{{"a", "\xC3\xA9t\xC3\xA9, \xC3\xA0"}, {"b", "\xE2\x82\xAC"}}}},
+            QuotedCase{"LongQuotedValueSpanningManyBlocks",
+                       "a\n\"" + std::string(100000, 'x') + "\r\n\"\"\"\n",
+                       ",",
+                       true,
+                       {{{"a", std::string(100000, 'x') + "\r\n\""}}}}),
+        testing::Values(kDefaultReadBlockSize, std::size_t{3}, std::size_t{17})),
+    [](const auto& param) {
+        return std::string(std::get<0>(param.param).name) + "_" + std::to_string(std::get<1>(param.param));
+    });
+
+TEST(QuotedFieldsOutput, CarriageReturnIsWrittenAsAReference)
+{
+    XmlLayout layout;
+    layout.quoted = true;
+    EXPECT_EQ(convertText("a\n\"1\r\n2\"\n", layout, false), "<XML>\r\n <a>1&#13;\n2</a>\r\n</XML>");
+}
+
+// Without a quote in the file, quoted mode writes what the plain mode writes, byte for byte.
+TEST(QuotedFieldsOutput, FilesWithoutQuotesConvertAsInPlainMode)
+{
+    const std::string inputs[] = {"name,age\r\nAnn,31\r\n\r\nBob & Co,47,x\r\n", "a;b\n1\n\n2;3;4",
+                                  "\xEF\xBB\xBFh\tv\nx\x01y\tz\r",
+                                  "Gr\xF6\xDF"
+                                  "e\n\x80 5\n",
+                                  ""};
+    for (const std::string& input : inputs) {
+        for (const bool headerRow : {true, false}) {
+            XmlLayout plain;
+            plain.separator = input.find('\t') != std::string::npos  ? "\t"
+                              : input.find(';') != std::string::npos ? ";"
+                                                                     : ",";
+            plain.headerRow = headerRow;
+            XmlLayout quoted = plain;
+            quoted.quoted = true;
+            EXPECT_EQ(convertText(input, quoted), convertText(input, plain)) << input;
+        }
+    }
+}
+
+TEST(QuotedFieldsReport, UnclosedQuoteIsReportedWhereItOpened)
+{
+    XmlLayout layout;
+    layout.quoted = true;
+    FileReport report;
+    const std::string document = convertText("a,b\n1,2\nx,y \"z\n\xC3\xA9,\"open\nmore\n", layout, true,
+                                             kDefaultReadBlockSize, &report);
+    std::string error;
+    const auto root = test::parseXml(document, &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(test::rowsOf(*root).back(), (XmlRow{{"a", "\xC3\xA9"}, {"b", "open\nmore\n"}}));
+    EXPECT_EQ(report.unclosedQuote.count, 1u);
+    EXPECT_EQ(report.unclosedQuote.line, 4u);
+    EXPECT_EQ(report.unclosedQuote.column, 3u);  // characters, not bytes
+    EXPECT_EQ(report.rows, 3u);
+}
+
+TEST(QuotedFieldsReport, CountsAndFirstPositionsOfEachChange)
+{
+    XmlLayout layout;
+    layout.separator = ";";
+    FileReport report;
+    convertText("First Name;Age;ok\n"
+                "Ann;3\x01\x02;x\n"
+                "Bob;4;y;extra;more\n"
+                "\xC3\xA9v\x0B;5\n"
+                "Cy\n",
+                layout, true, kDefaultReadBlockSize, &report);
+    EXPECT_EQ(report.encoding, "UTF-8");
+    EXPECT_EQ(report.rows, 4u);
+    EXPECT_EQ(report.columns, 3u);
+    EXPECT_EQ(report.renamedColumns,
+              (std::vector<std::pair<std::string, std::string>>{{"First Name", "First_Name"}}));
+    EXPECT_EQ(report.droppedCharacters.count, 3u);
+    EXPECT_EQ(report.droppedCharacters.line, 2u);
+    EXPECT_EQ(report.droppedCharacters.column, 6u);
+    EXPECT_EQ(report.longRows.count, 1u);
+    EXPECT_EQ(report.longRows.line, 3u);
+    EXPECT_EQ(report.longRows.column, 9u);
+    EXPECT_EQ(report.shortRows.count, 2u);
+    EXPECT_EQ(report.shortRows.line, 4u);
+    EXPECT_EQ(report.unclosedQuote.count, 0u);
+    EXPECT_EQ(report.replacedSurrogates.count, 0u);
+}
+
+TEST(QuotedFieldsReport, NothingIsCountedInAFileWithoutChanges)
+{
+    FileReport report;
+    const std::string input = "a,b\n1,2\n3,4\n";
+    const std::string document = convertText(input, XmlLayout{}, true, kDefaultReadBlockSize, &report);
+    EXPECT_EQ(document, convertText(input, XmlLayout{}));  // a report changes no byte
+    EXPECT_EQ(report.rows, 2u);
+    EXPECT_EQ(report.bytesRead, input.size());
+    EXPECT_EQ(report.bytesWritten, document.size());
+    EXPECT_EQ(report.droppedCharacters.count + report.longRows.count + report.shortRows.count, 0u);
+}
+
+std::string utf16(std::u16string_view text, bool littleEndian)
+{
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+class Utf16Input : public testing::TestWithParam<bool> {};
+
+TEST_P(Utf16Input, TabSeparatedNonLatinTextWithCrLfReadsBack)
+{
+    XmlLayout layout;
+    layout.separator = "\t";
+    FileReport report;
+    const std::u16string text =
+        u"\u540d\u524d\tCity\tNote\r\n\u5c71\u7530\t\u041c\u043e\u0441\u043a\u0432\u0430\t"
+        u"\U0001F600 & <\r\n";
+    for (const std::size_t blockSize : {kDefaultReadBlockSize, std::size_t{5}}) {
+        const std::string document = convertText(utf16(text, GetParam()), layout, true, blockSize, &report);
+        EXPECT_EQ(document.find("<?xml"), std::string::npos);  // UTF-8 needs no declaration
+        std::string error;
+        const auto root = test::parseXml(document, &error);
+        ASSERT_TRUE(root) << error;
+        EXPECT_EQ(test::rowsOf(*root),
+                  (std::vector<XmlRow>{{{"\xE5\x90\x8D\xE5\x89\x8D", "\xE5\xB1\xB1\xE7\x94\xB0"},
+                                        {"City", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
+                                        {"Note", "\xF0\x9F\x98\x80 & <"}}}));
+        EXPECT_EQ(report.encoding, GetParam() ? "UTF-16LE" : "UTF-16BE");
+        EXPECT_EQ(report.bytesRead, utf16(text, GetParam()).size());
+    }
+}
+
+TEST_P(Utf16Input, UnpairedSurrogatesBecomeReplacementCharactersAndAreReported)
+{
+    FileReport report;
+    const std::u16string text = u"a,b\nx\xD800y,\xDC00\n\xD83D";
+    const std::string document = convertText(utf16(text, GetParam()), XmlLayout{}, true, 4, &report);
+    const auto root = test::parseXml(document);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(test::rowsOf(*root), (std::vector<XmlRow>{{{"a", "x\xEF\xBF\xBDy"}, {"b", "\xEF\xBF\xBD"}},
+                                                        {{"a", "\xEF\xBF\xBD"}, {"b", ""}}}));
+    EXPECT_EQ(report.replacedSurrogates.count, 3u);
+    EXPECT_EQ(report.replacedSurrogates.line, 2u);
+    EXPECT_EQ(report.replacedSurrogates.column, 2u);
+}
+
+TEST_P(Utf16Input, SeparatorAndQuotesAreMatchedAsText)
+{
+    XmlLayout layout;
+    layout.separator = "\xC2\xA7";  // the section sign, typed as UTF-8
+    layout.quoted = true;
+    const std::string document = convertText(utf16(u"a\u00a7b\n\"1\u00a72\"\u00a73\n", GetParam()), layout);
+    const auto root = test::parseXml(document);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(test::rowsOf(*root), (std::vector<XmlRow>{{{"a", "1\xC2\xA7"
+                                                               "2"},
+                                                         {"b", "3"}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16Input, testing::Bool(), [](const auto& param) {
+    return std::string(param.param ? "LittleEndian" : "BigEndian");
+});
+
+}  // namespace
+}  // namespace delimora
