@@ -137,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "data/many/f105.csv", "data/nope.csv", "data/a.csv", "./data/a.txt",
                               "data/large.txt", "data/large.csv"}},
                     JobsCase{"IntoOneFolder",
-                             {"-o", "out", "x/dup.csv", "data/many", "y", "gone.csv", "x", "data/a.csv"}}),
+                             {"-o", "out", "x/dup.csv", "data/many", "y", "gone.csv", "x", "data/a.csv"}},
+                    // The report's lines come in argument order, and every output is read back.
+                    JobsCase{"WithAReportAndEachOutputReadBack",
+                             {"--report", "report.jsonl", "--verify", "data/a.txt", "missing.csv", "data",
+                              "data/self.xml", "data/large.txt", "data/a.csv"}}),
     test::CaseName());
 
 }  // namespace
