@@ -28,6 +28,16 @@ public:
         }
     }
     std::uint64_t size() const override { return m_input.size(); }
+    void rewind() override
+    {
+        try {
+            m_input.rewind();
+        } catch (const StepFailure&) {
+            throw;
+        } catch (const Failure& failure) {
+            throw StepFailure(failure, kReadStep);
+        }
+    }
 
 private:
     InputFile& m_input;
@@ -92,13 +102,16 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
     // The encoding is known only once the whole file has been read, so the file is converted
     // as UTF-8 first; at the first byte that is not UTF-8 that output is dropped and the file
     // converted again as Windows-1252. UTF-8 sequences never hold CR or LF bytes, so testing
-    // line by line decides exactly as testing the whole file would.
+    // line by line decides exactly as testing the whole file would. Both passes read the same
+    // open file: one replaced in between would otherwise give half of each.
+    const std::unique_ptr<InputFile> input = reportedAs(kReadStep, openInput);
+    m_fileSize = input->size();
+    ReportedInput reported(*input);
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
-        const std::unique_ptr<InputFile> input = reportedAs(kReadStep, openInput);
-        m_fileSize = input->size();
+        if (encoding != TextEncoding::Utf8)
+            reported.rewind();
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
         m_writer->start(*output);
-        ReportedInput reported(*input);
         // Whichever way this pass ends, the files are no longer read or written once they are
         // given up (the helper thread may be at work on them).
         struct StopWork {
@@ -184,7 +197,8 @@ namespace {
 class MemoryInput final : public InputFile {
 public:
     explicit MemoryInput(std::string_view text)
-        : m_text(text)
+        : m_whole(text)
+        , m_text(text)
     {
     }
     std::size_t read(char* buffer, std::size_t capacity) override
@@ -194,9 +208,11 @@ public:
         m_text.remove_prefix(count);
         return count;
     }
-    std::uint64_t size() const override { return m_text.size(); }
+    std::uint64_t size() const override { return m_whole.size(); }
+    void rewind() override { m_text = m_whole; }
 
 private:
+    std::string_view m_whole;
     std::string_view m_text;
 };
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -500,6 +503,75 @@ TEST_F(ConversionRunTest, HeaderOptionIsReadAtTheStartOfEachFile)
               "<XML>\r\n <row>\r\n  <header1>h</header1>\r\n </row>\r\n <row>\r\n  <header1>1</header1>\r\n"
               " </row>\r\n</XML>");
 }
+
+// A file that changes while it is converted gives a document of neither its old nor its new
+// content: it is reported as changed (under the reading step) and the old output stays. One
+// replaced under its name between the two passes of the encoding detection is read from the
+// file that was opened, whole.
+struct InputChange {
+    const char* name;
+    std::function<void(const test::TempFolder&, const std::string& input)> change;
+    bool reported;
+};
+
+void PrintTo(const InputChange& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InputChanges : public ConversionRunTest, public testing::WithParamInterface<InputChange> {};
+
+TEST_P(InputChanges, DuringReadingAreReportedAndTheOldOutputStays)
+{
+    // UTF-8 but for the last line: the file is read twice.
+    std::string content = "n,v\n";
+    for (int line = 0; line < 60; ++line)
+        content += std::to_string(line) + ",value\n";
+    content += "last,caf\xE9\n";
+    const std::string input = addInput("a.txt", content);
+    folder.write("out/a.xml", "previous result");
+    run.setYieldInterval(1);
+    run.setReadBlockSize(7);
+    // Yields 1 and 2 come before the file is opened, the third from inside it.
+    events.onYield = [&](int count) {
+        if (count == 3)
+            GetParam().change(folder, input);
+        return false;
+    };
+    run.convertAll();
+
+    if (GetParam().reported) {
+        EXPECT_EQ(dialogs.messageTexts(),
+                  (std::vector<std::string>{applicationError("File changed during reading: " + input, 188),
+                                            "Done."}));
+        EXPECT_EQ(readFile(output("a.xml")), "previous result");
+        EXPECT_EQ(run.lastSummary().failed, 1);
+    } else {
+        EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+        EXPECT_EQ(readFile(output("a.xml")), convertText(content, XmlLayout{}));
+    }
+    EXPECT_EQ(folder.names("out"), std::vector<std::string>{"a.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputChanges,
+    testing::Values(InputChange{"CutShort",
+                                [](const test::TempFolder&, const std::string& input) {
+                                    ASSERT_EQ(::truncate(input.c_str(), 40), 0);
+                                },
+                                true},
+                    InputChange{"Extended",
+                                [](const test::TempFolder&, const std::string& input) {
+                                    std::ofstream(input, std::ios::app) << "more,lines\n";
+                                },
+                                true},
+                    InputChange{"ReplacedUnderItsName",
+                                [](const test::TempFolder& folder, const std::string& input) {
+                                    const std::string other = folder.write("other.txt", "n,v\nother,file\n");
+                                    ASSERT_EQ(::rename(other.c_str(), input.c_str()), 0);
+                                },
+                                false}),
+    test::CaseName());
 
 TEST_F(ConversionRunTest, RunsOverMoreThan32767Entries)
 {

@@ -360,6 +360,7 @@ TEST(TransformStreaming, ReadFailureInTheMiddleIsAFailureOfReading)
             return count;
         }
         std::uint64_t size() const override { return 8u << 20; }
+        void rewind() override { m_given = 0; }
 
     private:
         std::size_t m_given = 0;
