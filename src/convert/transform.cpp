@@ -144,9 +144,14 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
 {
     const bool utf8 = encoding == TextEncoding::Utf8;
     // The separator is text, like the file: in a Windows-1252 file it is looked for as such.
+    // A separator whose bytes are not UTF-8 (typed in an 8-bit code page, or given as bytes on
+    // the command line) is Windows-1252 text: in a UTF-8 file it is looked for as those
+    // characters. Looked for as raw bytes, it could cut a character in two.
     std::string separator = m_layout.separator;
     if (!utf8 && representableInWindows1252(separator))
         separator = utf8ToWindows1252(separator, '?');
+    else if (utf8 && !isValidUtf8(separator))
+        separator = windows1252ToUtf8(separator);
     const std::string xmlTag = tagName(m_layout.xmlTag, encoding);
     m_countdown = std::max(m_pacing.interval, 1);
     m_rowTags = m_pacing.rowTags();

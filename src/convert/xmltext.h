@@ -27,6 +27,10 @@ long windows1252CodePoint(unsigned char byte);
 // valid UTF-8 is returned unchanged (it already is 8-bit text).
 std::string utf8ToWindows1252(std::string_view text, char unrepresentable);
 
+// Windows-1252 text as UTF-8. The five bytes the code page leaves undefined become the control
+// characters of the same number (U+0081 and so on), so that every byte stands for one character.
+std::string windows1252ToUtf8(std::string_view text);
+
 // True when `text` is valid UTF-8 and Windows-1252 has a byte for each of its characters.
 bool representableInWindows1252(std::string_view text);
 

@@ -203,6 +203,32 @@ TEST(TransformTags, SeparatorIsTextInTheFilesEncoding)
               std::string(kDeclaration) + rows({"<XML>", " <a>1</a>", " <b>\xE9</b>"}) + "</XML>");
 }
 
+// A separator whose bytes are not UTF-8 is Windows-1252 text. In a UTF-8 file it is looked for
+// as those characters, so it never cuts a character in two; in a Windows-1252 file as its bytes.
+INSTANTIATE_TEST_SUITE_P(
+    SeparatorsNotUtf8, Transform,
+    testing::Values(
+        TransformCase{"LeadByteIsNoPartOfACharacter", "\xC3\xA9\n\xC3\xA9\n", "\xC3", true, true,
+                      rows({"<XML>", " <row>", "  <\xC3\xA9>\xC3\xA9</\xC3\xA9>", " </row>"}) + "</XML>"},
+        TransformCase{"ContinuationByteIsTheCharacterItNames",
+                      "a\xC2\xA9"
+                      "b",
+                      "\xA9", false, false,
+                      rows({"<XML>", " <header1>a</header1>", " <header2>b</header2>"}) + "</XML>"},
+        TransformCase{"UndefinedWindows1252ByteIsItsControlCharacter",
+                      "x\xC2\x81"
+                      "y\n1\xC2\x81"
+                      "2",
+                      "\x81", true, false, rows({"<XML>", " <x>1</x>", " <y>2</y>"}) + "</XML>"},
+        TransformCase{"SeveralBytesAreSeveralCharacters", "a\xC3\xA9\xC3\xA8z\n1\xC3\xA9\xC3\xA8\xC3\xA9",
+                      "\xE9\xE8", true, false, rows({"<XML>", " <a>1</a>", " <z>\xC3\xA9</z>"}) + "</XML>"},
+        TransformCase{"InAWindows1252FileTheBytesThemselves",
+                      "a\xA9"
+                      "b\n1\xA9\xE9",
+                      "\xA9", true, false,
+                      std::string(kDeclaration) + rows({"<XML>", " <a>1</a>", " <b>\xE9</b>"}) + "</XML>"}),
+    test::CaseName());
+
 struct NameCase {
     const char* name;
     std::string text;
