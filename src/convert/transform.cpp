@@ -54,23 +54,21 @@ template <typename Operation> auto reportedAs(int step, Operation&& operation)
     }
 }
 
-// The pieces of a line split at the separator: k occurrences give k + 1 pieces, an empty line
-// none, an empty separator the whole line.
-std::vector<std::string_view> splitLine(std::string_view line, std::string_view separator)
+// The number of fields of a line split at the separator: k occurrences give k + 1, an empty
+// line none, an empty separator one.
+std::size_t fieldCount(std::string_view line, std::string_view separator)
 {
-    std::vector<std::string_view> pieces;
     if (line.empty())
-        return pieces;
-    std::size_t position = 0;
-    while (!separator.empty()) {
+        return 0;
+    std::size_t count = 1;
+    for (std::size_t position = 0; !separator.empty();) {
         const std::size_t found = line.find(separator, position);
         if (found == std::string_view::npos)
             break;
-        pieces.push_back(line.substr(position, found - position));
+        ++count;
         position = found + separator.size();
     }
-    pieces.push_back(line.substr(position));
-    return pieces;
+    return count;
 }
 
 // An element name for an XML tag or row tag typed as UTF-8, in a document of `encoding`.
@@ -156,44 +154,112 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
     m_countdown = std::max(m_pacing.interval, 1);
     m_rowTags = m_pacing.rowTags();
 
+    m_notes = {};
+
     // Empty lines give no rows, so the columns come from the first line that holds something:
     // a file that starts with a blank line would otherwise have no columns and lose every value.
     std::string_view line;
-    bool haveFirstLine = m_reader.next(line);  // an empty file reads as one empty line
-    while (haveFirstLine && line.empty())
-        haveFirstLine = m_reader.next(line);
+    bool lineEnds = true;
+    bool haveFirstLine = m_reader.nextPart(line, lineEnds);  // an empty file reads as one empty line
+    while (haveFirstLine && lineEnds && line.empty())
+        haveFirstLine = m_reader.nextPart(line, lineEnds);
     if (!haveFirstLine)
         line = {};
-    if (utf8 && !isValidUtf8(line))
-        return false;
-    std::vector<std::string> columnNames;
-    const std::vector<std::string_view> firstLine = splitLine(line, separator);
-    for (std::size_t number = 1; number <= firstLine.size(); ++number) {
-        if (m_layout.headerRow) {
-            columnNames.push_back(xmlName(firstLine[number - 1], encoding));
+    const std::string rowTag = tagName(m_layout.rowTag, encoding);
+    ColumnNames names;
+    if (m_layout.headerRow) {
+        if (!readColumnNames(line, lineEnds, separator, encoding, names))
+            return false;
+    } else {
+        names.numbered = true;
+        if (!lineEnds) {
+            // A first line that comes in parts is counted as it is written.
+            names.count = ColumnNames::kOpenEnded;
         } else {
-            pass();
-            columnNames.push_back("header" + std::to_string(number));
+            if (utf8 && !isValidUtf8(line))
+                return false;
+            names.count = fieldCount(line, separator);
+            for (std::size_t number = 1; number <= names.count; ++number)
+                pass();
         }
     }
-    m_rows->prepare(columnNames, tagName(m_layout.rowTag, encoding), separator, encoding);
+    bool openEnded = names.count == ColumnNames::kOpenEnded;
+    m_rows->prepare(std::move(names), rowTag, separator, encoding);
 
     if (!utf8)
         writer.append(kWindows1252Declaration);
     writer.append("<" + xmlTag + ">\r\n");
 
-    bool haveLine = m_layout.headerRow ? m_reader.next(line) : haveFirstLine;
+    bool haveLine = m_layout.headerRow ? m_reader.nextPart(line, lineEnds) : haveFirstLine;
     const bool anyDataLine = haveLine;
     while (haveLine) {
         pass();
-        if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+        if (!writeLine(writer, line, lineEnds))
             return false;
-        haveLine = m_reader.next(line);
+        if (openEnded) {
+            openEnded = false;
+            ColumnNames counted;
+            counted.numbered = true;
+            counted.count = m_rows->columnCount();
+            m_rows->prepare(std::move(counted), rowTag, separator, encoding);
+        }
+        haveLine = m_reader.nextPart(line, lineEnds);
     }
 
     writer.append("</" + xmlTag + ">");
     if (anyDataLine)
         m_pacing.finished(m_fileSize);
+    return true;
+}
+
+bool TextToXml::writeLine(XmlWriter& writer, std::string_view line, bool lineEnds)
+{
+    if (lineEnds)
+        return line.empty() || m_rows->write(writer, line, m_rowTags, *this);
+    m_rows->startRow(writer, m_rowTags, *this);
+    for (;;) {
+        const std::size_t used = m_rows->writePart(writer, line, lineEnds, *this);
+        if (used == std::string_view::npos)
+            return false;
+        if (lineEnds)
+            return true;
+        m_reader.giveBack(line.size() - used);
+        m_reader.nextPart(line, lineEnds);
+    }
+}
+
+bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std::string& separator,
+                                TextEncoding encoding, ColumnNames& names)
+{
+    if (lineEnds && line.empty())
+        return true;  // no line holds anything: no columns
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    XmlNameBuilder builder(encoding);
+    const auto finishName = [&] {
+        builder.finish(names.text);
+        names.text += '\0';
+        ++names.count;
+        if (builder.wasCut() && m_notes.namesCut++ == 0)
+            m_notes.firstCutColumn = names.count;
+    };
+    for (;;) {
+        const std::size_t used = splitPart(
+            line, lineEnds, separator, utf8,
+            [&](std::string_view text) {
+                if (utf8 && !isValidUtf8(text))
+                    return false;
+                builder.append(text);
+                return true;
+            },
+            finishName);
+        if (used == std::string_view::npos)
+            return false;
+        if (lineEnds)
+            break;
+        m_reader.giveBack(line.size() - used);
+        m_reader.nextPart(line, lineEnds);
+    }
+    finishName();
     return true;
 }
 

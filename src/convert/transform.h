@@ -43,6 +43,12 @@ public:
     int interval = 1024;
 };
 
+// What the transformation did to the last file that its caller may want to report.
+struct TransformNotes {
+    int namesCut = 0;                // column names cut to kMaxXmlNameLength bytes
+    std::size_t firstCutColumn = 0;  // the first of them, counted from 1
+};
+
 // Turns delimited text into an XML document, streaming: one root element named by the XML tag,
 // optionally one row element per non-empty line, one element per column, indented with spaces
 // and ended by CR LF but for the closing root tag.
@@ -50,9 +56,10 @@ public:
 // Policies: a line is split at every occurrence of the separator (no quoting); a line without
 // the separator is one field; an empty line gives no row; a row with fewer fields than columns
 // gets empty values, fields beyond the columns are not written. Element names are made valid
-// XML names; in values "&", "<" and ">" are escaped and characters XML forbids are dropped.
-// A file that is valid UTF-8 is written as it is; any other is taken as Windows-1252 and the
-// document declares that encoding.
+// XML names (cut to a length parsers accept); in values "&", "<" and ">" are escaped and
+// characters XML forbids are dropped. A file that is valid UTF-8 is written as it is; any other
+// is taken as Windows-1252 and the document declares that encoding. Memory stays bounded
+// whatever the length of a line: long lines are read and written in parts.
 //
 //   TextToXml transform(layout, pacing);
 //   transform.convert([&] { return fs.openForReading(in); }, [&] { return fs.createReplacing(out); });
@@ -73,8 +80,14 @@ public:
     // writing: kWriteStep); on any failure the output is left uncommitted.
     TextEncoding convert(const InputOpener& openInput, const OutputOpener& openOutput);
 
+    // Of the last file converted.
+    const TransformNotes& notes() const { return m_notes; }
+
 private:
     bool convertAs(TextEncoding encoding, XmlWriter& writer);
+    bool writeLine(XmlWriter& writer, std::string_view line, bool lineEnds);
+    bool readColumnNames(std::string_view line, bool lineEnds, const std::string& separator,
+                         TextEncoding encoding, ColumnNames& names);
     void expired() override;
 
     // First, so that it is destroyed last: the reader and the writer wait for it on the way out.
@@ -86,6 +99,7 @@ private:
     std::unique_ptr<RowWriter> m_rows;
     std::uint64_t m_fileSize = 0;
     bool m_rowTags = true;
+    TransformNotes m_notes;
 };
 
 // The document for `text`, for callers that hold the whole input in memory.
