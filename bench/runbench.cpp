@@ -68,7 +68,9 @@ struct Case {
     int files;
     std::uint64_t bytesPerFile;
     double targetRatio;
-    int jobs = 0;  // 0: the converter's -j option is not given
+    int jobs = 0;            // 0: the converter's -j option is not given
+    std::string shape = {};  // a gencsv option for one file of one long line
+    double peakTargetMiB = 64;
 };
 
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
@@ -80,7 +82,10 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     fs::remove_all(work);
     fs::create_directories(in);
     std::vector<std::string> inputs;
-    if (c.files == 1) {
+    if (!c.shape.empty()) {
+        inputs.push_back((in / "data.csv").string());
+        measure({(tools / "gencsv").string(), c.shape, inputs[0], std::to_string(c.bytesPerFile)});
+    } else if (c.files == 1) {
         inputs.push_back((in / "data.csv").string());
         measure({(tools / "gencsv").string(), inputs[0], std::to_string(c.bytesPerFile)});
     } else {
@@ -127,10 +132,14 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     const double floorSeconds = bestRead.seconds + bestWrite.seconds;
     const double ratio = best.seconds / floorSeconds;
     const double megabytes = static_cast<double>(inputBytes) / 1e6;
-    std::printf("| %-18s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f (<= %.1f) | %7.1f | %8.1f |\n",
+    // The long-line cases have no time target: memory is what they measure.
+    char target[32] = "";
+    if (c.targetRatio > 0)
+        std::snprintf(target, sizeof target, "(<= %.1f)", c.targetRatio);
+    std::printf("| %-18s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f %-8s | %7.1f | %6.1f (<= %.0f) |\n",
                 c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, best.seconds,
-                bestRead.seconds, bestWrite.seconds, ratio, c.targetRatio, megabytes / best.seconds,
-                static_cast<double>(best.peakKilobytes) / 1024);
+                bestRead.seconds, bestWrite.seconds, ratio, target, megabytes / best.seconds,
+                static_cast<double>(best.peakKilobytes) / 1024, c.peakTargetMiB);
     std::fflush(stdout);
     fs::remove_all(work);
     return true;
@@ -194,15 +203,19 @@ int main(int argc, char** argv)
         {"10000 x 2 KB", 10000, 2048, 1.3},
         {"10000 x 2 KB -j 1", 10000, 2048, 1.3, 1},
         {"10000 x 2 KB -j 2", 10000, 2048, 1.0, 2},
+        // One line of 100 MB: a single value, and a header of short names (column names are held
+        // once: at most twice the line).
+        {"100 MB field", 1, 100'000'000, 0, 0, "--long-field"},
+        {"100 MB header", 1, 100'000'000, 0, 0, "--long-header", 2 * 100'000'000 / 1048576.0},
     };
     const bool hasJobs = acceptsJobs(converter);
     std::printf("best of %d runs; floor = cat of the input + writing files of the output's size\n\n", repeat);
     std::printf(
         "| case               |  input MB | output MB | convert s | read s | write s | ratio to floor | "
-        "MB/s | peak MiB |\n");
+        "MB/s | peak MiB        |\n");
     std::printf(
         "|--------------------|-----------|-----------|-----------|--------|---------|----------------|---"
-        "---|----------|\n");
+        "---|-----------------|\n");
     bool ok = true;
     for (const Case& c : cases) {
         if ((quick && c.bytesPerFile >= (1ull << 30)) || c.name.find(only) == std::string::npos)
