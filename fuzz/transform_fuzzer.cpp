@@ -1,7 +1,8 @@
 // Fuzz target for the transformation. The first bytes of an input choose the options (separator
 // bytes of any value, header row, where row tags are switched on and off, read block size); the
 // rest is the file. Every document must be well-formed for a real parser, and its values must be
-// those that splitting the file by the plain rules gives, independently worked out here.
+// those that splitting the file by the plain rules gives, independently worked out here (a file
+// that starts with a UTF-16 byte-order mark is decoded to UTF-8 first).
 
 #include "convert/textfile.h"
 #include "convert/transform.h"
@@ -87,6 +88,35 @@ std::string windows1252AsUtf8(std::string_view text)
         const long codePoint = windows1252CodePoint(static_cast<unsigned char>(byte));
         appendUtf8(out, codePoint < 0 ? static_cast<unsigned char>(byte) : codePoint);
     }
+    return out;
+}
+
+// A file that starts with a UTF-16 byte-order mark, as UTF-8, the mark left out: an unpaired
+// surrogate or a last odd byte is U+FFFD.
+std::string utf16AsUtf8(std::string_view file, bool littleEndian)
+{
+    const auto unitAt = [&](std::size_t at) {
+        const long first = static_cast<unsigned char>(file[at]);
+        const long second = static_cast<unsigned char>(file[at + 1]);
+        return littleEndian ? first | second << 8 : first << 8 | second;
+    };
+    std::string out;
+    std::size_t at = 2;
+    while (at + 2 <= file.size()) {
+        const long unit = unitAt(at);
+        at += 2;
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 2 <= file.size()) {
+            const long low = unitAt(at);
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+    }
+    if (at < file.size())
+        appendUtf8(out, 0xFFFD);
     return out;
 }
 
@@ -242,6 +272,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The file by the plain rules.
     std::string_view text = file;
+    std::string decoded;
+    if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
+        decoded = utf16AsUtf8(file, file[0] == '\xFF');
+        text = decoded;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     const bool utf8 = isValidUtf8(text);
