@@ -5,6 +5,8 @@
 //   gencsv --quoted FILE BYTES        the same rows with every field quoted ("" for a quote inside)
 //   gencsv --utf16 FILE BYTES         the same rows as UTF-16LE with a byte-order mark
 //   gencsv --files FOLDER COUNT BYTES COUNT files of about BYTES bytes each, FOLDER/data00001.csv ...
+//   gencsv --long-field FILE BYTES    one column whose only value is a field of about BYTES bytes
+//   gencsv --long-header FILE BYTES   a header line of about BYTES bytes (short names), one data row
 
 #include <cerrno>
 #include <cstdint>
@@ -141,6 +143,47 @@ bool writeFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed,
     return std::fclose(file) == 0;
 }
 
+// Writes `bytes` bytes made by `piece` (called with a running number), in large blocks.
+template <typename Piece> bool writeLong(std::FILE* file, std::uint64_t bytes, Piece&& piece)
+{
+    std::string text;
+    std::uint64_t written = 0;
+    for (std::uint64_t number = 0; written + text.size() < bytes; ++number) {
+        text += piece(number);
+        if (text.size() >= (1 << 20)) {
+            written += std::fwrite(text.data(), 1, text.size(), file);
+            text.clear();
+        }
+    }
+    written += std::fwrite(text.data(), 1, text.size(), file);
+    return written >= bytes;
+}
+
+bool writeLongLine(const std::string& path, std::uint64_t bytes, bool header)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "gencsv: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    Random random(7);
+    bool ok;
+    if (header) {
+        ok = writeLong(file, bytes, [](std::uint64_t number) {
+            return (number == 0 ? "" : ",") + std::string("Spalte_\xC3\xA4_") +
+                   std::to_string(1000000 + number);
+        });
+        ok = std::fputs("\r\n1,2,3\r\n", file) >= 0 && ok;
+    } else {
+        ok = std::fputs("text\r\n", file) >= 0;
+        ok = writeLong(file, bytes,
+                       [&](std::uint64_t) { return std::string(kWords[random.below(9)]) + " "; }) &&
+             ok;
+        ok = std::fputs("\r\n", file) >= 0 && ok;
+    }
+    return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +193,11 @@ int main(int argc, char** argv)
     if (argc == 4 && (std::string(argv[1]) == "--quoted" || std::string(argv[1]) == "--utf16"))
         return writeFile(argv[2], std::strtoull(argv[3], nullptr, 10), 1,
                          std::string(argv[1]) == "--quoted" ? Style::Quoted : Style::Utf16)
+                   ? 0
+                   : 1;
+    if (argc == 4 && (std::string(argv[1]) == "--long-field" || std::string(argv[1]) == "--long-header"))
+        return writeLongLine(argv[2], std::strtoull(argv[3], nullptr, 10),
+                             std::string(argv[1]) == "--long-header")
                    ? 0
                    : 1;
     if (argc == 5 && std::string(argv[1]) == "--files") {
@@ -163,6 +211,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    std::fputs("usage: gencsv [--quoted|--utf16] FILE BYTES | gencsv --files FOLDER COUNT BYTES\n", stderr);
+    std::fputs("usage: gencsv [--quoted|--utf16] FILE BYTES | gencsv --files FOLDER COUNT BYTES | "
+               "gencsv --long-field FILE BYTES | gencsv --long-header FILE BYTES\n",
+               stderr);
     return 2;
 }

@@ -70,7 +70,10 @@ struct Case {
     double targetRatio;
     int jobs = 0;                           // 0: the converter's -j option is not given
     std::vector<std::string> options = {};  // for the converter
-    std::string style = {};                 // for gencsv: "--quoted", "--utf16" or none
+    // For gencsv: "--quoted", "--utf16", "--long-field", "--long-header" (one file of one long
+    // line) or none.
+    std::string style = {};
+    double peakTargetMiB = 64;
 };
 
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
@@ -133,10 +136,14 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     const double floorSeconds = bestRead.seconds + bestWrite.seconds;
     const double ratio = best.seconds / floorSeconds;
     const double megabytes = static_cast<double>(inputBytes) / 1e6;
-    std::printf("| %-18s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f (<= %.1f) | %7.1f | %8.1f |\n",
+    // The long-line cases have no time target: memory is what they measure.
+    char target[32] = "";
+    if (c.targetRatio > 0)
+        std::snprintf(target, sizeof target, "(<= %.1f)", c.targetRatio);
+    std::printf("| %-18s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f %-8s | %7.1f | %6.1f (<= %.0f) |\n",
                 c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, best.seconds,
-                bestRead.seconds, bestWrite.seconds, ratio, c.targetRatio, megabytes / best.seconds,
-                static_cast<double>(best.peakKilobytes) / 1024);
+                bestRead.seconds, bestWrite.seconds, ratio, target, megabytes / best.seconds,
+                static_cast<double>(best.peakKilobytes) / 1024, c.peakTargetMiB);
     std::fflush(stdout);
     fs::remove_all(work);
     return true;
@@ -207,15 +214,19 @@ int main(int argc, char** argv)
         {"100 MB all \"\"", 1, 100'000'000, 4, 0, {"--quoted"}, "--quoted"},
         {"100 MB UTF-16", 1, 100'000'000, 4, 0, {}, "--utf16"},
         {"100 MB verify", 1, 100'000'000, 4, 0, {"--verify"}},
+        // One line of 100 MB: a single value, and a header of short names (column names are held
+        // once: at most twice the line).
+        {"100 MB field", 1, 100'000'000, 0, 0, {}, "--long-field"},
+        {"100 MB header", 1, 100'000'000, 0, 0, {}, "--long-header", 2 * 100'000'000 / 1048576.0},
     };
     const bool hasJobs = acceptsJobs(converter);
     std::printf("best of %d runs; floor = cat of the input + writing files of the output's size\n\n", repeat);
     std::printf(
         "| case               |  input MB | output MB | convert s | read s | write s | ratio to floor | "
-        "MB/s | peak MiB |\n");
+        "MB/s | peak MiB        |\n");
     std::printf(
         "|--------------------|-----------|-----------|-----------|--------|---------|----------------|---"
-        "---|----------|\n");
+        "---|-----------------|\n");
     bool ok = true;
     for (const Case& c : cases) {
         if ((quick && c.bytesPerFile >= (1ull << 30)) || c.name.find(only) == std::string::npos)

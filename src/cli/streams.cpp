@@ -183,6 +183,7 @@ public:
         return got;
     }
     std::uint64_t size() const override { return 0; }  // not known until the stream ends
+    void rewind() override { m_offset = 0; }           // what was read is kept
 
 private:
     std::shared_ptr<StreamSource> m_source;

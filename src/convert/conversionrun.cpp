@@ -28,6 +28,18 @@ std::string sameFileMessage(const std::string& inputPath)
     return inputPath + "\r\rwas not converted because its result would replace the original file.";
 }
 
+std::string namesCutMessage(const std::string& inputPath, int namesCut, std::size_t firstColumn)
+{
+    static_assert(kMaxXmlNameLength == 50000, "the message gives the length");
+    const std::string limit = "50,000";
+    if (namesCut == 1)
+        return inputPath + "\r\rhas a column name longer than XML parsers accept (column " +
+               std::to_string(firstColumn) + "); it was cut to " + limit + " bytes.";
+    return inputPath + "\r\rhas " + std::to_string(namesCut) +
+           " column names longer than XML parsers accept (the first in column " +
+           std::to_string(firstColumn) + "); they were cut to " + limit + " bytes.";
+}
+
 // Yields and progress inside one file. The row-tags option can only change while events are
 // handled, so it is read at the start of the file and again after a yield that handled some.
 class ConversionRun::Pacing final : public TransformPacing {
@@ -295,6 +307,9 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         try {
             settings.transform->convert(openInput, openOutput);
             converted = true;
+            const TransformNotes& notes = settings.transform->notes();
+            if (notes.namesCut > 0)
+                inform(m_platform.dialogs, namesCutMessage(input, notes.namesCut, notes.firstCutColumn));
         } catch (const StepFailure& failure) {
             outcome.reason = failure.description() + (failure.path().empty() ? "" : ": " + failure.path());
             guard.report(failure, failure.step());

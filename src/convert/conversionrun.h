@@ -72,6 +72,10 @@ std::string sameFileMessage(const std::string& inputPath);
 // takes standard streams (ConversionRun::setStandardStreams).
 inline constexpr std::string_view kStandardStreamEntry = "-";
 
+// The message shown for an input whose column names were longer than XML parsers accept and
+// were cut (`namesCut` of them, the first in column `firstColumn`).
+std::string namesCutMessage(const std::string& inputPath, int namesCut, std::size_t firstColumn);
+
 // Where the run's failures are reported from; the window's failure report prints it.
 inline constexpr ProcedureLocation kConversionRunLocation = windowProcedure("PushButton7_Click");
 

@@ -26,6 +26,24 @@ DecodingInput::DecodingInput(InputFile& input)
 {
 }
 
+void DecodingInput::rewind()
+{
+    m_input.rewind();
+    m_started = false;
+    m_kind = Kind::AsItIs;
+    m_bytesRead = 0;
+    m_prefixSize = 0;
+    m_rawSize = 0;
+    m_rawAtEnd = false;
+    m_decodedBegin = 0;
+    m_decodedEnd = 0;
+    m_pendingHigh = 0;
+    m_replaced = {};
+    m_line = 1;
+    m_column = 1;
+    m_afterCarriageReturn = false;
+}
+
 std::size_t DecodingInput::readRaw(char* buffer, std::size_t capacity)
 {
     const std::size_t count = m_input.read(buffer, capacity);

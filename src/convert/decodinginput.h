@@ -19,6 +19,8 @@ public:
 
     std::size_t read(char* buffer, std::size_t capacity) override;
     std::uint64_t size() const override { return m_input.size(); }
+    // Starts again at the file's start, the mark looked for anew.
+    void rewind() override;
 
     enum class Kind { AsItIs, Utf16LittleEndian, Utf16BigEndian };
     // Known after the first read.

@@ -20,7 +20,7 @@ void appendUtf8(std::string& text, long codePoint)
 
 }  // namespace
 
-std::string windows1252ToUtf8(std::string_view text)
+std::string windows1252ToUtf8LeavingOutUndefined(std::string_view text)
 {
     std::string utf8;
     utf8.reserve(text.size());

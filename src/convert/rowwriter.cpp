@@ -185,11 +185,12 @@ std::size_t RowWriter::addPiece(const std::string& text)
     return offset;
 }
 
-void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::string& rowTag,
-                        std::string separator, TextEncoding encoding)
+void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std::string separator,
+                        TextEncoding encoding)
 {
     m_encoding = encoding;
     m_separator = std::move(separator);
+    m_names = std::move(columnNames);
 
     m_table.fill(kCopy);
     for (int byte = 0; byte < 0x20; ++byte) {
@@ -249,23 +250,53 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 
     m_special.resize(kLongLine / 64 + 2);
+    for (int layout = 0; layout < 2; ++layout) {
+        m_rowOpen[layout] = layout == 1 ? " <" + rowTag + ">\r\n" : "";
+        m_rowClose[layout] = layout == 1 ? " </" + rowTag + ">\r\n" : "";
+    }
+    buildPieces(rowTag);
+}
+
+void RowWriter::buildPieces(const std::string& rowTag)
+{
     m_markup.clear();
     for (int layout = 0; layout < 2; ++layout) {
-        const std::string rowOpen = layout == 1 ? " <" + rowTag + ">\r\n" : "";
-        const std::string rowClose = layout == 1 ? " </" + rowTag + ">\r\n" : "";
-        const std::string indent = layout == 1 ? "  " : " ";
-        std::vector<std::string> texts;
-        if (columnNames.empty()) {
-            texts.push_back(rowOpen + rowClose);
-        } else {
-            texts.push_back(rowOpen + indent + "<" + columnNames[0] + ">");
-            for (std::size_t column = 1; column < columnNames.size(); ++column)
-                texts.push_back("</" + columnNames[column - 1] + ">\r\n" + indent + "<" +
-                                columnNames[column] + ">");
-            texts.push_back("</" + columnNames.back() + ">\r\n" + rowClose);
-        }
         m_pieces[layout].clear();
         m_markupPerRow[layout] = 0;
+    }
+    if (m_names.count == ColumnNames::kOpenEnded)
+        return;
+    // A row's markup that does not fit the writer's buffer is written name by name instead.
+    const std::size_t nameBytes = m_names.numbered
+                                      ? m_names.count * 26
+                                      : m_names.text.size() - std::min(m_names.text.size(), m_names.count);
+    const std::size_t perColumn = 2 + 1 + 2 + 3 + kPadding;  // indent, "<" ">", "</" ">\r\n"
+    if (2 * nameBytes + m_names.count * perColumn + 2 * rowTag.size() + 64 > XmlWriter::kCapacity)
+        return;
+    std::vector<std::string> names;
+    std::size_t nameAt = 0;
+    for (std::size_t column = 0; column < m_names.count; ++column) {
+        if (m_names.numbered) {
+            names.push_back("header" + std::to_string(column + 1));
+        } else {
+            const std::size_t end = m_names.text.find('\0', nameAt);
+            names.push_back(m_names.text.substr(nameAt, end - nameAt));
+            nameAt = end + 1;
+        }
+    }
+    for (int layout = 0; layout < 2; ++layout) {
+        const std::string& rowOpen = m_rowOpen[layout];
+        const std::string& rowClose = m_rowClose[layout];
+        const std::string indent = layout == 1 ? "  " : " ";
+        std::vector<std::string> texts;
+        if (names.empty()) {
+            texts.push_back(rowOpen + rowClose);
+        } else {
+            texts.push_back(rowOpen + indent + "<" + names[0] + ">");
+            for (std::size_t column = 1; column < names.size(); ++column)
+                texts.push_back("</" + names[column - 1] + ">\r\n" + indent + "<" + names[column] + ">");
+            texts.push_back("</" + names.back() + ">\r\n" + rowClose);
+        }
         for (const std::string& text : texts) {
             m_pieces[layout].push_back({addPiece(text), text.size()});
             m_markupPerRow[layout] += text.size() + kPadding;
@@ -273,12 +304,20 @@ void RowWriter::prepare(const std::vector<std::string>& columnNames, const std::
     }
 }
 
+std::size_t RowWriter::columnCount() const
+{
+    return m_names.count == ColumnNames::kOpenEnded ? m_openColumns : m_names.count;
+}
+
 bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
 {
     const int layout = rowTags ? 1 : 0;
     const std::size_t worst = line.size() * kMaxGrowth + m_markupPerRow[layout] + kPadding;
-    if (!m_singleByteSeparator || line.size() > kLongLine || worst > XmlWriter::kCapacity)
-        return writeLong(writer, line, rowTags, places);
+    if (!m_singleByteSeparator || line.size() > kLongLine || m_pieces[layout].empty() ||
+        worst > XmlWriter::kCapacity) {
+        startRow(writer, rowTags, places);
+        return writePart(writer, line, true, places) != std::string_view::npos;
+    }
 
     // Held in locals: the compiler must assume that every byte written to `out` may change a
     // member, and would otherwise load them again after each one.
@@ -393,53 +432,120 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     return true;
 }
 
-bool RowWriter::writeLong(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+void RowWriter::appendName(XmlWriter& writer, std::size_t column, std::size_t nameAt)
 {
-    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(line))
-        return false;
-    const std::vector<Piece>& pieces = m_pieces[rowTags ? 1 : 0];
-    const auto piece = [&](std::size_t index) {
-        return std::string_view(m_markup.data() + pieces[index].offset, pieces[index].size);
-    };
-    // Fields are split first, so the scan below never meets a separator byte.
-    std::array<unsigned char, 256> table = m_table;
-    if (m_singleByteSeparator)
-        table[static_cast<unsigned char>(m_separator[0])] = kCopy;
-
-    std::size_t position = 0;
-    bool more = !line.empty();
-    const std::size_t columns = pieces.size() - 1;
-    for (std::size_t column = 0; column < columns; ++column) {
-        places.pass();
-        writer.append(piece(column));
-        if (!more)
-            continue;
-        std::size_t found = m_separator.empty() ? std::string_view::npos : line.find(m_separator, position);
-        const std::size_t fieldEnd = found == std::string_view::npos ? line.size() : found;
-        const auto* field = reinterpret_cast<const unsigned char*>(line.data()) + position;
-        const auto* end = reinterpret_cast<const unsigned char*>(line.data()) + fieldEnd;
-        while (field < end) {
-            const auto* chunkEnd =
-                field + std::min<std::size_t>(kLongLine, static_cast<std::size_t>(end - field));
-            // Never cut a UTF-8 sequence.
-            while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
-                ++chunkEnd;
-            char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
-            bool separatorMet = false;
-            writer.commit(
-                scanField(out, field, chunkEnd, table, m_replacements.data(), m_separatorByte, separatorMet));
-        }
-        more = found != std::string_view::npos;
-        position = found + m_separator.size();
+    if (m_names.numbered) {
+        writer.append("header");
+        writer.append(std::to_string(column + 1));
+    } else {
+        const std::size_t end = m_names.text.find('\0', nameAt);
+        writer.append(std::string_view(m_names.text).substr(nameAt, end - nameAt));
     }
-    writer.append(piece(columns));
+}
+
+void RowWriter::writeMarkup(XmlWriter& writer, std::size_t column)
+{
+    const std::vector<Piece>& pieces = m_pieces[m_layout];
+    if (!pieces.empty()) {
+        writer.append(std::string_view(m_markup.data() + pieces[column].offset, pieces[column].size));
+        return;
+    }
+    if (column == 0) {
+        writer.append(m_rowOpen[m_layout]);
+    } else {
+        // Closes the element before, whose name starts at m_nameAt.
+        writer.append("</");
+        appendName(writer, column - 1, m_nameAt);
+        writer.append(">\r\n");
+        if (!m_names.numbered)
+            m_nameAt = m_names.text.find('\0', m_nameAt) + 1;
+    }
+    if (column < columnCount()) {
+        writer.append(m_layout == 1 ? "  <" : " <");
+        appendName(writer, column, m_nameAt);
+        writer.append(">");
+    } else {
+        writer.append(m_rowClose[m_layout]);
+    }
+}
+
+void RowWriter::startRow(XmlWriter& writer, bool rowTags, YieldPlaces& places)
+{
+    m_layout = rowTags ? 1 : 0;
+    m_column = 0;
+    m_nameAt = 0;
+    if (m_names.count == ColumnNames::kOpenEnded)
+        m_openColumns = 1;
+    if (columnCount() > 0) {
+        places.pass();
+        writeMarkup(writer, 0);
+    }
+}
+
+bool RowWriter::writeValue(XmlWriter& writer, std::string_view text)
+{
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(text))
+        return false;
+    // Fields beyond the columns are not written, but they too decide the encoding.
+    if (m_column >= columnCount())
+        return true;
+    const auto* field = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = field + text.size();
+    while (field < end) {
+        const auto* chunkEnd =
+            field + std::min<std::size_t>(kLongLine, static_cast<std::size_t>(end - field));
+        // Never cut a UTF-8 sequence.
+        while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
+            ++chunkEnd;
+        char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
+        bool separatorMet = false;
+        char* written = scanField(out, field, chunkEnd, m_valueTable, m_replacements.data(), m_separatorByte,
+                                  separatorMet);
+        if (written == nullptr)
+            return false;
+        writer.commit(written);
+    }
     return true;
+}
+
+std::size_t RowWriter::writePart(XmlWriter& writer, std::string_view part, bool lineEnds, YieldPlaces& places)
+{
+    const std::size_t used = splitPart(
+        part, lineEnds, m_separator, m_encoding == TextEncoding::Utf8,
+        [&](std::string_view text) { return writeValue(writer, text); },
+        [&] {
+            if (m_names.count == ColumnNames::kOpenEnded)
+                ++m_openColumns;
+            if (m_column + 1 < columnCount()) {
+                places.pass();
+                writeMarkup(writer, m_column + 1);
+            }
+            ++m_column;
+        });
+    if (used == std::string_view::npos)
+        return used;
+    if (lineEnds)
+        endRow(writer, places);
+    return used;
+}
+
+void RowWriter::endRow(XmlWriter& writer, YieldPlaces& places)
+{
+    // Columns beyond the line's fields get empty values.
+    const std::size_t columns = columnCount();
+    for (std::size_t column = m_column + 1; column < columns; ++column) {
+        places.pass();
+        writeMarkup(writer, column);
+    }
+    writeMarkup(writer, columns);
 }
 
 void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
 {
-    const Piece& piece = m_pieces[rowTags ? 1 : 0][index];
-    writer.append(std::string_view(m_markup.data() + piece.offset, piece.size));
+    m_layout = rowTags ? 1 : 0;
+    if (index == 0)
+        m_nameAt = 0;
+    writeMarkup(writer, index);
 }
 
 void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slackBehind)

@@ -5,6 +5,7 @@
 
 #include "convert/xmltext.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,25 +50,89 @@ struct ByteReplacement {
 };
 static_assert(sizeof(ByteReplacement) == 8);
 
+// The names of a document's columns, each held once: read from a header line, each followed by
+// a NUL (no name holds one), or numbered ("header1", "header2", ...) and made when written.
+struct ColumnNames {
+    std::string text;
+    std::size_t count = 0;
+    bool numbered = false;
+    // The number is not known until the first line, which is then written, has been read.
+    static constexpr std::size_t kOpenEnded = static_cast<std::size_t>(-1);
+};
+
+// Splits a piece of a line at the separator, for a caller that gets long lines in parts
+// (LineReader::nextPart): value(text) for each stretch of a field's text, nextField() at each
+// separator. Of a part the line goes on after, the last bytes that may begin a separator or
+// hold an unfinished UTF-8 character are left for the next part. Returns how many bytes of
+// `part` were used, or npos once value() returned false.
+template <typename Value, typename NextField>
+std::size_t splitPart(std::string_view part, bool lineEnds, std::string_view separator, bool utf8,
+                      Value&& value, NextField&& nextField)
+{
+    std::size_t position = 0;
+    while (!separator.empty()) {
+        const std::size_t found = part.find(separator, position);
+        if (found == std::string_view::npos)
+            break;
+        if (!value(part.substr(position, found - position)))
+            return std::string_view::npos;
+        nextField();
+        position = found + separator.size();
+    }
+    std::size_t usable = part.size();
+    if (!lineEnds) {
+        // A separator found here would lie whole in the part; one that starts in its last bytes
+        // may go on in the next.
+        if (!separator.empty())
+            usable -= std::min(usable, separator.size() - 1);
+        usable = std::max(usable, position);
+        if (utf8) {
+            for (std::size_t back = 1; back <= 3 && back <= usable - position; ++back) {
+                const auto byte = static_cast<unsigned char>(part[usable - back]);
+                if ((byte & 0xC0) == 0x80)
+                    continue;
+                const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+                if (length > back)
+                    usable -= back;
+                break;
+            }
+        }
+    }
+    if (!value(part.substr(position, usable - position)))
+        return std::string_view::npos;
+    return usable;
+}
+
 // Writes the rows of one document. For each line: the row's opening, one element per column
 // holding the line's next field (escaped; empty once the fields run out), the row's closing.
 class RowWriter {
 public:
-    // `columnNames` are valid XML names; tags and separator in the document's encoding.
-    void prepare(const std::vector<std::string>& columnNames, const std::string& rowTag,
-                 std::string separator, TextEncoding encoding);
+    // Valid XML names (see ColumnNames); tags and separator in the document's encoding. Kept
+    // until the next call.
+    void prepare(ColumnNames columnNames, const std::string& rowTag, std::string separator,
+                 TextEncoding encoding);
 
     // False when the line is not valid UTF-8 in a UTF-8 document; the document is then dropped.
     // The line must be followed by LineReader::kLineSlack readable bytes, as LineReader's are.
     bool write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
 
+    // A line that comes in parts (never an empty one): startRow(), then writePart() for each
+    // part, the last with `lineEnds`. writePart() returns how many bytes of the part it used
+    // (the rest must come again in front of the next part), or npos when the text is not UTF-8
+    // in a UTF-8 document. Parts need the slack behind them that write() needs.
+    void startRow(XmlWriter& writer, bool rowTags, YieldPlaces& places);
+    std::size_t writePart(XmlWriter& writer, std::string_view part, bool lineEnds, YieldPlaces& places);
+
+    // The number of columns; for open-ended names, the fields of the first row so far.
+    std::size_t columnCount() const;
+
     // The same document written piece by piece, for fields that do not come one line at a time
     // (quoted values span lines): markup `index` opens column `index` (closing the one before),
-    // markup columns() closes the row. Values may hold line ends: LF is kept, CR written as a
-    // character reference, which parsers do not turn into LF. `value` must already be known to
-    // be valid in the document's encoding; `slackBehind`: LineReader::kLineSlack readable bytes
-    // follow it (as they follow a line of LineReader's), else its end is scanned from a copy.
-    std::size_t columns() const { return m_pieces[0].size() - 1; }
+    // markup columnCount() closes the row; a row's markups come in that order. Values may hold
+    // line ends: LF is kept, CR written as a character reference, which parsers do not turn
+    // into LF. `value` must already be known to be valid in the document's encoding;
+    // `slackBehind`: LineReader::kLineSlack readable bytes follow it (as they follow a line of
+    // LineReader's), else its end is scanned from a copy.
     void appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index);
     void appendValue(XmlWriter& writer, std::string_view value, bool slackBehind = false);
 
@@ -80,12 +145,20 @@ private:
     static constexpr std::size_t kPadding = 32;
 
     std::size_t addPiece(const std::string& text);
-    bool writeLong(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
+    void buildPieces(const std::string& rowTag);
+    // Writes the markup before column `column`'s value (or, at columnCount(), after the last).
+    void writeMarkup(XmlWriter& writer, std::size_t column);
+    void appendName(XmlWriter& writer, std::size_t column, std::size_t nameAt);
+    bool writeValue(XmlWriter& writer, std::string_view text);
+    void endRow(XmlWriter& writer, YieldPlaces& places);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::string m_separator;
+    ColumnNames m_names;
+    std::string m_rowOpen[2];
+    std::string m_rowClose[2];
     std::array<unsigned char, 256> m_table{};           // escapes, and the separator when it is one byte
-    std::array<unsigned char, 256> m_valueTable{};      // escapes only, for values split beforehand
+    std::array<unsigned char, 256> m_valueTable{};      // escapes only: the separator is found first
     std::array<ByteReplacement, 256> m_replacements{};  // what each byte of a field becomes
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;
@@ -93,8 +166,15 @@ private:
     std::vector<std::uint64_t> m_special;  // per byte of a line: needs a look
     // For each layout (0: no row tags, 1: row tags): the opening before the first field, the
     // closing of one element with the opening of the next between fields, the closing after.
+    // Left empty when the names are too long for a row's markup to fit the writer's buffer.
     std::vector<Piece> m_pieces[2];
     std::size_t m_markupPerRow[2] = {0, 0};
+
+    // The row being written in parts.
+    int m_layout = 0;
+    std::size_t m_column = 0;       // whose value comes next
+    std::size_t m_nameAt = 0;       // where its name starts in m_names.text
+    std::size_t m_openColumns = 0;  // open-ended names: the fields met so far
 };
 
 }  // namespace delimora

@@ -47,6 +47,8 @@ void LineReader::start(InputFile& input)
     m_started = false;
     m_gaveLine = false;
     m_searchedTo = 0;
+    m_inLine = false;
+    m_givenBack = 0;
     m_bytesDone = 0;
     // Small files are read as they are needed: for them a second thread would only cost.
     m_readingAhead = m_blockSize >= kCarryRoom && input.size() >= 8 * m_blockSize;
@@ -188,6 +190,25 @@ void LineReader::dropByteOrderMark()
 
 bool LineReader::next(std::string_view& line)
 {
+    bool lineEnds = true;
+    return nextLine(line, lineEnds, false);
+}
+
+bool LineReader::nextPart(std::string_view& part, bool& lineEnds)
+{
+    return nextLine(part, lineEnds, true);
+}
+
+void LineReader::giveBack(std::size_t count)
+{
+    m_begin -= count;
+    m_bytesDone -= count;
+    m_givenBack = count;
+}
+
+bool LineReader::nextLine(std::string_view& line, bool& lineEnds, bool inParts)
+{
+    lineEnds = true;
     if (!m_started) {
         m_started = true;
         dropByteOrderMark();
@@ -210,17 +231,34 @@ bool LineReader::next(std::string_view& line)
             m_begin = end + endLength;
             m_lineEndLength = endLength;
             m_gaveLine = true;
+            m_inLine = false;
+            m_givenBack = 0;
+            return true;
+        }
+        // The part is at least a block long, and more than twice what the caller gave back of
+        // the last one, so each part moves on.
+        const std::size_t unfinished = m_end - m_begin;
+        if (inParts && unfinished >= m_blockSize && unfinished > 2 * m_givenBack) {
+            line = std::string_view(m_buffer.get() + m_begin, unfinished);
+            m_bytesDone += unfinished;
+            m_begin = m_end;
+            m_gaveLine = true;
+            m_inLine = true;
+            m_givenBack = 0;
+            lineEnds = false;
             return true;
         }
         if (readMore())
             continue;
-        if (m_begin < m_end || !m_gaveLine) {
+        if (m_begin < m_end || !m_gaveLine || m_inLine) {
             // The last line without a line end, or the one empty line of an empty file.
             line = std::string_view(m_buffer.get() + m_begin, m_end - m_begin);
             m_bytesDone += m_end - m_begin;
             m_begin = m_end;
             m_lineEndLength = 0;
             m_gaveLine = true;
+            m_inLine = false;
+            m_givenBack = 0;
             return true;
         }
         return false;

@@ -47,6 +47,13 @@ public:
     // the file). Its bytes lie right behind the line.
     std::size_t lineEndLength() const { return m_lineEndLength; }
 
+    // Like next(), but a line longer than a read block comes in parts, so that memory stays
+    // bounded whatever the line's length: `lineEnds` is false for a part that the line goes on
+    // after. The caller may leave the last bytes of such a part unused (giveBack()); they come
+    // again at the front of the next part, which is then longer than twice what was given back.
+    bool nextPart(std::string_view& part, bool& lineEnds);
+    void giveBack(std::size_t count);
+
     // Bytes of the file that the lines returned so far covered, their ends included.
     std::uint64_t bytesDone() const { return m_bytesDone; }
 
@@ -59,6 +66,7 @@ private:
     bool readAhead();
     void startReadAhead();
     void dropByteOrderMark();
+    bool nextLine(std::string_view& line, bool& lineEnds, bool inParts);
 
     // A large file is read one block ahead by a helper thread, into the spare buffer behind
     // room for the unfinished line that is carried over.
@@ -75,6 +83,8 @@ private:
     bool m_gaveLine = false;
     std::size_t m_lineEndLength = 0;
     std::size_t m_searchedTo = 0;  // no line end lies in [m_begin, m_searchedTo)
+    bool m_inLine = false;         // parts of a line were given, its end was not
+    std::size_t m_givenBack = 0;   // of the last part
     std::uint64_t m_bytesDone = 0;
     bool m_readingAhead = false;
     std::unique_ptr<char[]> m_spare;

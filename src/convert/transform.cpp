@@ -29,6 +29,16 @@ public:
         }
     }
     std::uint64_t size() const override { return m_input.size(); }
+    void rewind() override
+    {
+        try {
+            m_input.rewind();
+        } catch (const StepFailure&) {
+            throw;
+        } catch (const Failure& failure) {
+            throw StepFailure(failure, kReadStep);
+        }
+    }
 
 private:
     InputFile& m_input;
@@ -95,6 +105,23 @@ std::vector<std::string_view> splitLine(std::string_view line, std::string_view 
     return pieces;
 }
 
+// The number of fields of a line split at the separator: k occurrences give k + 1, an empty
+// line none, an empty separator one.
+std::size_t fieldCount(std::string_view line, std::string_view separator)
+{
+    if (line.empty())
+        return 0;
+    std::size_t count = 1;
+    for (std::size_t position = 0; !separator.empty();) {
+        const std::size_t found = line.find(separator, position);
+        if (found == std::string_view::npos)
+            break;
+        ++count;
+        position = found + separator.size();
+    }
+    return count;
+}
+
 // An element name for an XML tag or row tag typed as UTF-8, in a document of `encoding`.
 std::string tagName(const std::string& tag, TextEncoding encoding)
 {
@@ -106,7 +133,7 @@ std::string tagName(const std::string& tag, TextEncoding encoding)
 
 std::string asUtf8(std::string_view text, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Utf8 ? std::string(text) : windows1252ToUtf8(text);
+    return encoding == TextEncoding::Utf8 ? std::string(text) : windows1252ToUtf8LeavingOutUndefined(text);
 }
 
 const char* encodingName(DecodingInput::Kind kind, TextEncoding encoding)
@@ -130,7 +157,7 @@ public:
     QuotedRows(TextToXml& transform, XmlWriter& writer)
         : m_transform(transform)
         , m_writer(writer)
-        , m_columns(transform.m_rows->columns())
+        , m_columns(transform.m_rows->columnCount())
     {
     }
     void beginRecord() override { m_rowTags = m_transform.m_rowTags; }
@@ -184,14 +211,17 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
     // The encoding is known only once the whole file has been read, so the file is converted
     // as UTF-8 first; at the first byte that is not UTF-8 that output is dropped and the file
     // converted again as Windows-1252. UTF-8 sequences never hold CR or LF bytes, so testing
-    // line by line decides exactly as testing the whole file would.
+    // line by line decides exactly as testing the whole file would. Both passes read the same
+    // open file: one replaced in between would otherwise give half of each.
+    const std::unique_ptr<InputFile> input = reportedAs(kReadStep, openInput);
+    m_fileSize = input->size();
+    ReportedInput reported(*input);
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
-        const std::unique_ptr<InputFile> input = reportedAs(kReadStep, openInput);
-        m_fileSize = input->size();
+        if (encoding != TextEncoding::Utf8)
+            reported.rewind();
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
         CountedOutput counted(*output);
         m_writer->start(counted);
-        ReportedInput reported(*input);
         DecodingInput decoding(reported);
         // Whichever way this pass ends, the files are no longer read or written once they are
         // given up (the helper thread may be at work on them).
@@ -235,15 +265,22 @@ bool TextToXml::nextLine(std::string_view& line)
     return true;
 }
 
-void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag,
-                            const std::vector<std::string>& names)
+void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names)
 {
     if (!m_report)
         return;
     std::vector<std::string> namesUtf8;
-    for (const std::string& name : names)
-        namesUtf8.push_back(asUtf8(name, encoding));
-    m_report->columns = names.size();
+    std::size_t nameAt = 0;
+    for (std::size_t column = 0; column < names.count; ++column) {
+        if (names.numbered) {
+            namesUtf8.push_back("header" + std::to_string(column + 1));
+        } else {
+            const std::size_t end = names.text.find('\0', nameAt);
+            namesUtf8.push_back(asUtf8(std::string_view(names.text).substr(nameAt, end - nameAt), encoding));
+            nameAt = end + 1;
+        }
+    }
+    m_report->columns = names.count;
     m_reportSink =
         std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
                                         std::move(namesUtf8), m_layout.headerRow, m_rowTags);
@@ -263,9 +300,14 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
 {
     const bool utf8 = encoding == TextEncoding::Utf8;
     // The separator is text, like the file: in a Windows-1252 file it is looked for as such.
+    // A separator whose bytes are not UTF-8 (typed in an 8-bit code page, or given as bytes on
+    // the command line) is Windows-1252 text: in a UTF-8 file it is looked for as those
+    // characters. Looked for as raw bytes, it could cut a character in two.
     std::string separator = m_layout.separator;
     if (!utf8 && representableInWindows1252(separator))
         separator = utf8ToWindows1252(separator, '?');
+    else if (utf8 && !isValidUtf8(separator))
+        separator = windows1252ToUtf8(separator);
     const std::string xmlTag = tagName(m_layout.xmlTag, encoding);
     m_countdown = std::max(m_pacing.interval, 1);
     m_rowTags = m_pacing.rowTags();
@@ -276,7 +318,39 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
         m_linesBeforeColumns.clear();
         m_reportSplitter.start(separator, m_layout.quoted, utf8);
     }
+    m_notes = {};
 
+    // A quoted record may span lines, and the report follows whole lines: both take the file a
+    // line at a time. Otherwise lines come in parts, so that a long one never sits in memory.
+    bool anyDataLine = false;
+    const bool byLines = m_layout.quoted || m_report != nullptr;
+    if (!(byLines ? convertLines(encoding, separator, xmlTag, writer, anyDataLine)
+                  : convertParts(encoding, separator, xmlTag, writer, anyDataLine)))
+        return false;
+
+    writer.append("</" + xmlTag + ">");
+    if (m_report) {
+        m_reportSplitter.finish(*m_reportSink);
+        if (m_reportSplitter.unclosedQuoteLine() != 0)
+            m_report->unclosedQuote.note(m_reportSplitter.unclosedQuoteLine(),
+                                         m_reportSplitter.unclosedQuoteColumn());
+    }
+    if (anyDataLine)
+        m_pacing.finished(m_fileSize);
+    return true;
+}
+
+void TextToXml::startDocument(TextEncoding encoding, const std::string& xmlTag, XmlWriter& writer)
+{
+    if (encoding != TextEncoding::Utf8)
+        writer.append(kWindows1252Declaration);
+    writer.append("<" + xmlTag + ">\r\n");
+}
+
+bool TextToXml::convertLines(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
+                             XmlWriter& writer, bool& anyDataLine)
+{
+    const bool utf8 = encoding == TextEncoding::Utf8;
     // Empty lines give no rows, so the columns come from the first line that holds something:
     // a file that starts with a blank line would otherwise have no columns and lose every value.
     std::string_view line;
@@ -304,27 +378,31 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
         for (const std::string_view piece : splitLine(line, separator))
             firstRecord.emplace_back(piece);
     }
-    std::vector<std::string> columnNames;
-    for (std::size_t number = 1; number <= firstRecord.size(); ++number) {
-        if (m_layout.headerRow) {
-            const std::string& original = firstRecord[number - 1];
-            columnNames.push_back(xmlName(original, encoding));
-            if (m_report && columnNames.back() != original)
-                m_report->renamedColumns.emplace_back(asUtf8(original, encoding),
-                                                      asUtf8(columnNames.back(), encoding));
-        } else {
-            pass();
-            columnNames.push_back("header" + std::to_string(number));
+    ColumnNames names;
+    if (m_layout.headerRow) {
+        XmlNameBuilder builder(encoding);
+        for (const std::string& original : firstRecord) {
+            builder.append(original);
+            const std::size_t nameAt = names.text.size();
+            builder.finish(names.text);
+            ++names.count;
+            if (builder.wasCut() && m_notes.namesCut++ == 0)
+                m_notes.firstCutColumn = names.count;
+            const std::string_view name = std::string_view(names.text).substr(nameAt);
+            if (m_report && name != original)
+                m_report->renamedColumns.emplace_back(asUtf8(original, encoding), asUtf8(name, encoding));
+            names.text += '\0';
         }
+    } else {
+        names.numbered = true;
+        names.count = firstRecord.size();
+        for (std::size_t number = 1; number <= names.count; ++number)
+            pass();
     }
-    m_rows->prepare(columnNames, tagName(m_layout.rowTag, encoding), separator, encoding);
-    startReport(encoding, xmlTag, columnNames);
+    startReport(encoding, xmlTag, names);
+    m_rows->prepare(std::move(names), tagName(m_layout.rowTag, encoding), separator, encoding);
+    startDocument(encoding, xmlTag, writer);
 
-    if (!utf8)
-        writer.append(kWindows1252Declaration);
-    writer.append("<" + xmlTag + ">\r\n");
-
-    bool anyDataLine = false;
     if (m_layout.quoted) {
         QuotedRows rows(*this, writer);
         if (!m_layout.headerRow && haveFirstLine) {
@@ -362,16 +440,110 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
             haveLine = nextLine(line);
         }
     }
+    return true;
+}
 
-    writer.append("</" + xmlTag + ">");
-    if (m_report) {
-        m_reportSplitter.finish(*m_reportSink);
-        if (m_reportSplitter.unclosedQuoteLine() != 0)
-            m_report->unclosedQuote.note(m_reportSplitter.unclosedQuoteLine(),
-                                         m_reportSplitter.unclosedQuoteColumn());
+bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
+                             XmlWriter& writer, bool& anyDataLine)
+{
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    // Empty lines give no rows, so the columns come from the first line that holds something:
+    // a file that starts with a blank line would otherwise have no columns and lose every value.
+    std::string_view line;
+    bool lineEnds = true;
+    bool haveFirstLine = m_reader.nextPart(line, lineEnds);  // an empty file reads as one empty line
+    while (haveFirstLine && lineEnds && line.empty())
+        haveFirstLine = m_reader.nextPart(line, lineEnds);
+    if (!haveFirstLine)
+        line = {};
+    const std::string rowTag = tagName(m_layout.rowTag, encoding);
+    ColumnNames names;
+    if (m_layout.headerRow) {
+        if (!readColumnNames(line, lineEnds, separator, encoding, names))
+            return false;
+    } else {
+        names.numbered = true;
+        if (!lineEnds) {
+            // A first line that comes in parts is counted as it is written.
+            names.count = ColumnNames::kOpenEnded;
+        } else {
+            if (utf8 && !isValidUtf8(line))
+                return false;
+            names.count = fieldCount(line, separator);
+            for (std::size_t number = 1; number <= names.count; ++number)
+                pass();
+        }
     }
-    if (anyDataLine)
-        m_pacing.finished(m_fileSize);
+    bool openEnded = names.count == ColumnNames::kOpenEnded;
+    m_rows->prepare(std::move(names), rowTag, separator, encoding);
+    startDocument(encoding, xmlTag, writer);
+
+    bool haveLine = m_layout.headerRow ? m_reader.nextPart(line, lineEnds) : haveFirstLine;
+    anyDataLine = haveLine;
+    while (haveLine) {
+        pass();
+        if (!writeLine(writer, line, lineEnds))
+            return false;
+        if (openEnded) {
+            openEnded = false;
+            ColumnNames counted;
+            counted.numbered = true;
+            counted.count = m_rows->columnCount();
+            m_rows->prepare(std::move(counted), rowTag, separator, encoding);
+        }
+        haveLine = m_reader.nextPart(line, lineEnds);
+    }
+    return true;
+}
+
+bool TextToXml::writeLine(XmlWriter& writer, std::string_view line, bool lineEnds)
+{
+    if (lineEnds)
+        return line.empty() || m_rows->write(writer, line, m_rowTags, *this);
+    m_rows->startRow(writer, m_rowTags, *this);
+    for (;;) {
+        const std::size_t used = m_rows->writePart(writer, line, lineEnds, *this);
+        if (used == std::string_view::npos)
+            return false;
+        if (lineEnds)
+            return true;
+        m_reader.giveBack(line.size() - used);
+        m_reader.nextPart(line, lineEnds);
+    }
+}
+
+bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std::string& separator,
+                                TextEncoding encoding, ColumnNames& names)
+{
+    if (lineEnds && line.empty())
+        return true;  // no line holds anything: no columns
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    XmlNameBuilder builder(encoding);
+    const auto finishName = [&] {
+        builder.finish(names.text);
+        names.text += '\0';
+        ++names.count;
+        if (builder.wasCut() && m_notes.namesCut++ == 0)
+            m_notes.firstCutColumn = names.count;
+    };
+    for (;;) {
+        const std::size_t used = splitPart(
+            line, lineEnds, separator, utf8,
+            [&](std::string_view text) {
+                if (utf8 && !isValidUtf8(text))
+                    return false;
+                builder.append(text);
+                return true;
+            },
+            finishName);
+        if (used == std::string_view::npos)
+            return false;
+        if (lineEnds)
+            break;
+        m_reader.giveBack(line.size() - used);
+        m_reader.nextPart(line, lineEnds);
+    }
+    finishName();
     return true;
 }
 
@@ -380,7 +552,8 @@ namespace {
 class MemoryInput final : public InputFile {
 public:
     explicit MemoryInput(std::string_view text)
-        : m_text(text)
+        : m_whole(text)
+        , m_text(text)
     {
     }
     std::size_t read(char* buffer, std::size_t capacity) override
@@ -390,9 +563,11 @@ public:
         m_text.remove_prefix(count);
         return count;
     }
-    std::uint64_t size() const override { return m_text.size(); }
+    std::uint64_t size() const override { return m_whole.size(); }
+    void rewind() override { m_text = m_whole; }
 
 private:
+    std::string_view m_whole;
     std::string_view m_text;
 };
 

@@ -46,6 +46,12 @@ public:
     int interval = 1024;
 };
 
+// What the transformation did to the last file that its caller may want to report.
+struct TransformNotes {
+    int namesCut = 0;                // column names cut to kMaxXmlNameLength bytes
+    std::size_t firstCutColumn = 0;  // the first of them, counted from 1
+};
+
 // Turns delimited text into an XML document, streaming: one root element named by the XML tag,
 // optionally one row element per non-empty line, one element per column, indented with spaces
 // and ended by CR LF but for the closing root tag.
@@ -54,10 +60,12 @@ public:
 // are read as FieldSplitter describes (one row may then span lines). A line without the
 // separator is one field; an empty line (outside quotes) gives no row; a row with fewer fields than columns
 // gets empty values, fields beyond the columns are not written. Element names are made valid
-// XML names; in values "&", "<" and ">" are escaped and characters XML forbids are dropped.
-// A file that is valid UTF-8 is written as it is; one that starts with a UTF-16 byte-order mark
-// is decoded and written as UTF-8; any other is taken as Windows-1252 and the document
-// declares that encoding.
+// XML names (cut to a length parsers accept); in values "&", "<" and ">" are escaped and
+// characters XML forbids are dropped. A file that is valid UTF-8 is written as it is; one that
+// starts with a UTF-16 byte-order mark is decoded and written as UTF-8; any other is taken as
+// Windows-1252 and the document declares that encoding. Memory stays bounded whatever the
+// length of a line: long plain lines are read and written in parts (quoted records, and every
+// line when a report is asked for, are read a line at a time).
 //
 //   TextToXml transform(layout, pacing);
 //   transform.convert([&] { return fs.openForReading(in); }, [&] { return fs.createReplacing(out); });
@@ -84,11 +92,22 @@ public:
     std::uint64_t unclosedQuoteLine() const { return m_splitter.unclosedQuoteLine(); }
     std::uint64_t unclosedQuoteColumn() const { return m_splitter.unclosedQuoteColumn(); }
 
+    // Of the last file converted.
+    const TransformNotes& notes() const { return m_notes; }
+
 private:
     class QuotedRows;
     bool convertAs(TextEncoding encoding, XmlWriter& writer);
+    bool convertLines(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
+                      XmlWriter& writer, bool& anyDataLine);
+    bool convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
+                      XmlWriter& writer, bool& anyDataLine);
+    void startDocument(TextEncoding encoding, const std::string& xmlTag, XmlWriter& writer);
     bool nextLine(std::string_view& line);
-    void startReport(TextEncoding encoding, const std::string& xmlTag, const std::vector<std::string>& names);
+    void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);
+    bool writeLine(XmlWriter& writer, std::string_view line, bool lineEnds);
+    bool readColumnNames(std::string_view line, bool lineEnds, const std::string& separator,
+                         TextEncoding encoding, ColumnNames& names);
     void expired() override;
 
     // First, so that it is destroyed last: the reader and the writer wait for it on the way out.
@@ -106,6 +125,7 @@ private:
     std::unique_ptr<ReportingSink> m_reportSink;
     // The lines read before the columns are known, each with its line end, for the report.
     std::vector<std::pair<std::string, std::size_t>> m_linesBeforeColumns;
+    TransformNotes m_notes;
 };
 
 // The document for `text`, for callers that hold the whole input in memory.

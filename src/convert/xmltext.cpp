@@ -81,6 +81,27 @@ std::string utf8ToWindows1252(std::string_view text, char unrepresentable)
     return result;
 }
 
+std::string windows1252ToUtf8(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() * 2);
+    for (const char byte : text) {
+        const long defined = windows1252CodePoint(static_cast<unsigned char>(byte));
+        const long codePoint = defined < 0 ? static_cast<unsigned char>(byte) : defined;
+        if (codePoint < 0x80) {
+            result += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            result += static_cast<char>(0xC0 | (codePoint >> 6));
+            result += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            result += static_cast<char>(0xE0 | (codePoint >> 12));
+            result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return result;
+}
+
 bool representableInWindows1252(std::string_view text)
 {
     if (!isValidUtf8(text))
@@ -93,31 +114,72 @@ bool representableInWindows1252(std::string_view text)
     return true;
 }
 
-std::string xmlName(std::string_view text, TextEncoding encoding)
+void XmlNameBuilder::append(std::string_view text)
 {
-    std::string name;
-    name.reserve(text.size() + 1);
-    bool startsWell = false;
     std::size_t position = 0;
-    while (position < text.size()) {
+    while (position < text.size() && !m_cut) {
         const std::size_t begin = position;
         long codePoint;
-        if (encoding == TextEncoding::Utf8) {
+        if (m_encoding == TextEncoding::Utf8) {
             codePoint = decodeUtf8(text, position);
         } else {
             codePoint = windows1252CodePoint(static_cast<unsigned char>(text[position]));
             ++position;
         }
         const bool allowed = codePoint >= 0 && isXmlNameChar(static_cast<char32_t>(codePoint));
-        if (begin == 0)
-            startsWell = !allowed || isXmlNameStartChar(static_cast<char32_t>(codePoint));
+        if (!m_started) {
+            m_started = true;
+            m_startsWell = !allowed || isXmlNameStartChar(static_cast<char32_t>(codePoint));
+        }
+        const std::size_t written = allowed ? position - begin : 1;
+        const std::size_t utf8Length = !allowed              ? 1
+                                       : codePoint < 0x80    ? 1
+                                       : codePoint < 0x800   ? 2
+                                       : codePoint < 0x10000 ? 3
+                                                             : 4;
+        if (m_length + utf8Length > kMaxXmlNameLength) {
+            m_cut = true;
+            break;
+        }
         if (allowed)
-            name.append(text.substr(begin, position - begin));
+            m_name.append(text.substr(begin, written));
         else
-            name += '_';
+            m_name += '_';
+        m_length += utf8Length;
+        m_lastLength = written;
+        m_lastUtf8Length = utf8Length;
     }
-    if (name.empty() || !startsWell)
-        name.insert(name.begin(), '_');
+}
+
+void XmlNameBuilder::finish(std::string& target)
+{
+    const bool needsUnderscore = m_name.empty() || !m_startsWell;
+    if (needsUnderscore && m_length + 1 > kMaxXmlNameLength) {
+        // The last character makes room for the underscore.
+        m_name.resize(m_name.size() - m_lastLength);
+        m_length -= m_lastUtf8Length;
+        m_cut = true;
+    }
+    if (needsUnderscore)
+        target += '_';
+    target += m_name;
+    m_wasCut = m_cut;
+    m_name.clear();
+    m_length = 0;
+    m_lastLength = 0;
+    m_lastUtf8Length = 0;
+    m_started = false;
+    m_startsWell = false;
+    m_cut = false;
+}
+
+std::string xmlName(std::string_view text, TextEncoding encoding)
+{
+    XmlNameBuilder builder(encoding);
+    builder.append(text);
+    std::string name;
+    name.reserve(text.size() + 1);
+    builder.finish(name);
     return name;
 }
 

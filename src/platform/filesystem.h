@@ -28,16 +28,22 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
+// The description of the failure of reading a file whose length changed while it was read.
+inline constexpr std::string_view kChangedWhileRead = "File changed during reading";
+
 // An input file opened for reading, read in blocks.
 class InputFile {
 public:
     virtual ~InputFile() = default;
-    // Fills up to `capacity` bytes; 0 at the end. Throws Failure.
+    // Fills up to `capacity` bytes; 0 at the end. Throws Failure, also when a file of known size
+    // turns out to be longer or shorter than size() (it changed while it was read).
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
-    // The size when the file was opened (0 when unknown).
+    // The size when the file was opened (0 when unknown, as for a stream).
     virtual std::uint64_t size() const = 0;
     // The file that was opened; none when the file system cannot tell.
     virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
+    // Reads the same open file from its start again, whatever has become of its name meanwhile.
+    virtual void rewind() = 0;
 };
 
 // An output file being written. Its bytes go to a file in the target's folder that has no name

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <new>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -499,6 +503,147 @@ TEST_F(ConversionRunTest, HeaderOptionIsReadAtTheStartOfEachFile)
     EXPECT_EQ(readFile(output("b.xml")),
               "<XML>\r\n <row>\r\n  <header1>h</header1>\r\n </row>\r\n <row>\r\n  <header1>1</header1>\r\n"
               " </row>\r\n</XML>");
+}
+
+// A file that changes while it is converted gives a document of neither its old nor its new
+// content: it is reported as changed (under the reading step) and the old output stays. One
+// replaced under its name between the two passes of the encoding detection is read from the
+// file that was opened, whole.
+struct InputChange {
+    const char* name;
+    std::function<void(const test::TempFolder&, const std::string& input)> change;
+    bool reported;
+};
+
+void PrintTo(const InputChange& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InputChanges : public ConversionRunTest, public testing::WithParamInterface<InputChange> {};
+
+TEST_P(InputChanges, DuringReadingAreReportedAndTheOldOutputStays)
+{
+    // UTF-8 but for the last line: the file is read twice.
+    std::string content = "n,v\n";
+    for (int line = 0; line < 60; ++line)
+        content += std::to_string(line) + ",value\n";
+    content += "last,caf\xE9\n";
+    const std::string input = addInput("a.txt", content);
+    folder.write("out/a.xml", "previous result");
+    run.setYieldInterval(1);
+    run.setReadBlockSize(7);
+    // Yields 1 and 2 come before the file is opened, the third from inside it.
+    events.onYield = [&](int count) {
+        if (count == 3)
+            GetParam().change(folder, input);
+        return false;
+    };
+    run.convertAll();
+
+    if (GetParam().reported) {
+        EXPECT_EQ(dialogs.messageTexts(),
+                  (std::vector<std::string>{applicationError("File changed during reading: " + input, 188),
+                                            "Done."}));
+        EXPECT_EQ(readFile(output("a.xml")), "previous result");
+        EXPECT_EQ(run.lastSummary().failed, 1);
+    } else {
+        EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+        EXPECT_EQ(readFile(output("a.xml")), convertText(content, XmlLayout{}));
+    }
+    EXPECT_EQ(folder.names("out"), std::vector<std::string>{"a.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputChanges,
+    testing::Values(InputChange{"CutShort",
+                                [](const test::TempFolder&, const std::string& input) {
+                                    ASSERT_EQ(::truncate(input.c_str(), 40), 0);
+                                },
+                                true},
+                    InputChange{"Extended",
+                                [](const test::TempFolder&, const std::string& input) {
+                                    std::ofstream(input, std::ios::app) << "more,lines\n";
+                                },
+                                true},
+                    InputChange{"ReplacedUnderItsName",
+                                [](const test::TempFolder& folder, const std::string& input) {
+                                    const std::string other = folder.write("other.txt", "n,v\nother,file\n");
+                                    ASSERT_EQ(::rename(other.c_str(), input.c_str()), 0);
+                                },
+                                false}),
+    test::CaseName());
+
+TEST_F(ConversionRunTest, ColumnNamesCutToALengthParsersAcceptAreReported)
+{
+    const std::string one = addInput("one.txt", std::string(60000, 'a') + ",b\n1,2");
+    const std::string two =
+        addInput("two.txt", "a," + std::string(50001, 'b') + "," + std::string(50001, 'c') + "\n1");
+    addInput("fine.txt", std::string(50000, 'a') + "\n1");
+
+    run.convertAll();
+
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{one + "\r\rhas a column name longer than XML parsers accept (column "
+                                              "1); it was cut to 50,000 bytes.",
+                                        two + "\r\rhas 2 column names longer than XML parsers accept (the "
+                                              "first in column 2); they were cut "
+                                              "to 50,000 bytes.",
+                                        "Done."}));
+    EXPECT_EQ(run.lastSummary().converted, 3);
+    for (const char* name : {"one.xml", "two.xml", "fine.xml"}) {
+        std::string error;
+        EXPECT_TRUE(test::parseXmlFile(output(name), &error)) << name << ": " << error;
+    }
+}
+
+// Memory that runs out while a file is converted (on either thread) is reported as such for
+// that file; its old output stays and no partial one is left behind.
+TEST_F(ConversionRunTest, RunningOutOfMemoryIsReportedAndLeavesNothingBehind)
+{
+    class OutOfMemoryReads final : public fake::ForwardingFileSystem {
+    public:
+        using ForwardingFileSystem::ForwardingFileSystem;
+        std::unique_ptr<InputFile> openForReading(const std::string& path) override
+        {
+            class Input final : public InputFile {
+            public:
+                explicit Input(std::unique_ptr<InputFile> real)
+                    : m_real(std::move(real))
+                {
+                }
+                std::size_t read(char* buffer, std::size_t capacity) override
+                {
+                    if (++m_reads > 40)
+                        throw std::bad_alloc();
+                    return m_real->read(buffer, capacity);
+                }
+                std::uint64_t size() const override { return m_real->size(); }
+                void rewind() override { m_real->rewind(); }
+
+            private:
+                std::unique_ptr<InputFile> m_real;
+                int m_reads = 0;
+            };
+            return std::make_unique<Input>(ForwardingFileSystem::openForReading(path));
+        }
+    } lowMemory{realFileSystem};
+    ConversionRun lowMemoryRun{
+        ConversionPlatform{lowMemory, dialogs, reporter, events, list, options, progress, pointer}};
+    std::string content = "v\n";
+    while (content.size() < (12u << 20))
+        content += "value number " + std::to_string(content.size()) + "\n";
+    addInput("big.txt", content);
+    folder.write("out/big.xml", "previous result");
+    for (const std::size_t blockSize : {4096, 1 << 18}) {  // read on this thread, and ahead on the helper
+        dialogs.messages.clear();
+        lowMemoryRun.setReadBlockSize(blockSize);
+        lowMemoryRun.convertAll();
+        EXPECT_EQ(dialogs.messageTexts(),
+                  (std::vector<std::string>{applicationError("Out of memory", 190), "Done."}));
+        EXPECT_EQ(readFile(output("big.xml")), "previous result");
+        EXPECT_EQ(folder.names("out"), std::vector<std::string>{"big.xml"});
+    }
 }
 
 TEST_F(ConversionRunTest, RunsOverMoreThan32767Entries)

@@ -153,6 +153,37 @@ TEST(QuotedFieldsOutput, FilesWithoutQuotesConvertAsInPlainMode)
     }
 }
 
+// Names cut to the longest a parser accepts, and together too long for a row's markup to be
+// held whole: quoted records and the plain lines between them are written name by name.
+TEST(QuotedFieldsOutput, ColumnNamesTooLongForOneRowsMarkupAreCutAndWrittenOneByOne)
+{
+    std::string input;
+    std::vector<std::string> names;
+    for (char column = '0'; column < '6'; ++column) {
+        input += std::string(input.empty() ? "" : ",") + "c" + column + std::string(100000, 'x');
+        names.push_back("c" + std::string(1, column) + std::string(kMaxXmlNameLength - 2, 'x'));
+    }
+    input += "\n\"1,\n2\",plain\nx,y,z\n";
+    XmlLayout layout;
+    layout.quoted = true;
+    FileReport report;
+    const std::string document = convertText(input, layout, true, kDefaultReadBlockSize, &report);
+    std::string error;
+    const auto root = test::parseXml(document, &error);
+    ASSERT_TRUE(root) << error;
+    const std::vector<std::string> firstValues = {"1,\n2", "plain", "", "", "", ""};
+    const std::vector<std::string> secondValues = {"x", "y", "z", "", "", ""};
+    std::vector<XmlRow> expected(2);
+    for (std::size_t column = 0; column < names.size(); ++column) {
+        expected[0].emplace_back(names[column], firstValues[column]);
+        expected[1].emplace_back(names[column], secondValues[column]);
+    }
+    EXPECT_EQ(test::rowsOf(*root), expected);
+    EXPECT_EQ(report.rows, 2u);
+    ASSERT_EQ(report.renamedColumns.size(), names.size());
+    EXPECT_EQ(report.renamedColumns.back().second, names.back());
+}
+
 TEST(QuotedFieldsReport, UnclosedQuoteIsReportedWhereItOpened)
 {
     XmlLayout layout;

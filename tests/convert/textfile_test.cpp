@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace delimora {
 namespace {
 
@@ -73,6 +75,43 @@ TEST(ReadLines, LinesLongerThanTheBlockAndCrLfAcrossBlocks)
             lines.emplace_back(line);
         EXPECT_EQ(lines, (std::vector<std::string>{"ab", longLine, "cd"})) << "block size " << blockSize;
         EXPECT_EQ(reader.bytesDone(), 4 + longLine.size() + 2 + 3);
+    }
+}
+
+// Asked for parts, a line longer than a block comes in pieces that stay near the block's size
+// however long the line, and what the caller gives back comes again first.
+TEST(ReadLines, LongLinesComeInBoundedPartsAndGivenBackBytesComeAgain)
+{
+    test::TempFolder folder;
+    PosixFileSystem fileSystem;
+    std::string longLine;
+    for (int index = 0; longLine.size() < 1200000; ++index)
+        longLine += std::to_string(index) + ";";
+    const std::string path = folder.write("in.txt", "ab\r\n" + longLine + "\r\ncd\r\n" + longLine);
+    for (std::size_t blockSize : {7, 4096, 65536, 262144}) {
+        for (std::size_t keep : {0, 1, 5}) {
+            const auto input = fileSystem.openForReading(path);
+            LineReader reader(*input, blockSize);
+            std::vector<std::string> lines(1);
+            std::size_t longestPart = 0;
+            std::string_view part;
+            bool lineEnds = true;
+            while (reader.nextPart(part, lineEnds)) {
+                longestPart = std::max(longestPart, part.size());
+                // The caller keeps back up to `keep` bytes of each unfinished part.
+                const std::size_t givenBack = lineEnds ? 0 : std::min(keep, part.size() / 2);
+                lines.back().append(part.substr(0, part.size() - givenBack));
+                reader.giveBack(givenBack);
+                if (lineEnds)
+                    lines.emplace_back();
+            }
+            lines.pop_back();
+            EXPECT_EQ(lines, (std::vector<std::string>{"ab", longLine, "cd", longLine}))
+                << "block size " << blockSize << ", " << keep << " kept";
+            EXPECT_LE(longestPart, 2 * std::max<std::size_t>(blockSize, 64) + 65536)
+                << "block size " << blockSize;
+            EXPECT_EQ(reader.bytesDone(), 4 + 2 * longLine.size() + 2 + 4);
+        }
     }
 }
 

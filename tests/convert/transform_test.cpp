@@ -203,6 +203,32 @@ TEST(TransformTags, SeparatorIsTextInTheFilesEncoding)
               std::string(kDeclaration) + rows({"<XML>", " <a>1</a>", " <b>\xE9</b>"}) + "</XML>");
 }
 
+// A separator whose bytes are not UTF-8 is Windows-1252 text. In a UTF-8 file it is looked for
+// as those characters, so it never cuts a character in two; in a Windows-1252 file as its bytes.
+INSTANTIATE_TEST_SUITE_P(
+    SeparatorsNotUtf8, Transform,
+    testing::Values(
+        TransformCase{"LeadByteIsNoPartOfACharacter", "\xC3\xA9\n\xC3\xA9\n", "\xC3", true, true,
+                      rows({"<XML>", " <row>", "  <\xC3\xA9>\xC3\xA9</\xC3\xA9>", " </row>"}) + "</XML>"},
+        TransformCase{"ContinuationByteIsTheCharacterItNames",
+                      "a\xC2\xA9"
+                      "b",
+                      "\xA9", false, false,
+                      rows({"<XML>", " <header1>a</header1>", " <header2>b</header2>"}) + "</XML>"},
+        TransformCase{"UndefinedWindows1252ByteIsItsControlCharacter",
+                      "x\xC2\x81"
+                      "y\n1\xC2\x81"
+                      "2",
+                      "\x81", true, false, rows({"<XML>", " <x>1</x>", " <y>2</y>"}) + "</XML>"},
+        TransformCase{"SeveralBytesAreSeveralCharacters", "a\xC3\xA9\xC3\xA8z\n1\xC3\xA9\xC3\xA8\xC3\xA9",
+                      "\xE9\xE8", true, false, rows({"<XML>", " <a>1</a>", " <z>\xC3\xA9</z>"}) + "</XML>"},
+        TransformCase{"InAWindows1252FileTheBytesThemselves",
+                      "a\xA9"
+                      "b\n1\xA9\xE9",
+                      "\xA9", true, false,
+                      std::string(kDeclaration) + rows({"<XML>", " <a>1</a>", " <b>\xE9</b>"}) + "</XML>"}),
+    test::CaseName());
+
 struct NameCase {
     const char* name;
     std::string text;
@@ -360,6 +386,7 @@ TEST(TransformStreaming, ReadFailureInTheMiddleIsAFailureOfReading)
             return count;
         }
         std::uint64_t size() const override { return 8u << 20; }
+        void rewind() override { m_given = 0; }
 
     private:
         std::size_t m_given = 0;
@@ -408,6 +435,164 @@ TEST(TransformStreaming, ValuesLargerThanEveryBufferAreEscapedWhole)
     const std::string document = convertText("v\n" + value, XmlLayout{}, false, 4096);
     EXPECT_EQ(document, "<XML>\r\n <v>" + escaped + "</v>\r\n</XML>");
 }
+
+// Lines longer than a read block come in parts; the document is the one the whole lines give,
+// wherever the parts end: inside a separator of several characters, inside a UTF-8 character,
+// before a late byte that makes the file Windows-1252.
+TEST(TransformStreaming, LinesLongerThanABlockGiveTheSameDocumentWhereverTheyAreCut)
+{
+    std::string header;
+    std::string longRow;
+    for (int column = 0; column < 3000; ++column) {
+        header += (column == 0 ? "" : "||") + std::string("Spalte \xC3\xA9") + std::to_string(column);
+        longRow += (column == 0 ? "" : "||") + std::string(static_cast<std::size_t>(column % 7), '|') +
+                   "v\xE2\x82\xAC<&" + std::to_string(column);
+    }
+    std::string longValue;
+    for (int index = 0; index < 100000; ++index)
+        longValue += index % 5 == 0 ? "&" : index % 3 == 0 ? "\xF0\x9F\x98\x80" : "\xC3\xA9";
+    const std::string body = longRow + "\r\nshort||row\r\n" + longValue + "||" + longValue + "\n";
+    const std::vector<std::string> inputs = {
+        header + "\r\n" + body,
+        header + "\r\n" + body + longValue + "\xE9 late\r\n",  // Windows-1252 after all
+        body,
+    };
+    for (const std::string& input : inputs) {
+        for (const bool headerRow : {true, false}) {
+            XmlLayout layout;
+            layout.separator = "||";
+            layout.headerRow = headerRow;
+            const std::string whole = convertText(input, layout, true, std::size_t{1} << 23);
+            std::string error;
+            const auto root = test::parseXml(whole, &error);
+            ASSERT_TRUE(root) << error;
+            for (const std::size_t blockSize : {3, 64, 4096, 65536})
+                EXPECT_TRUE(convertText(input, layout, true, blockSize) == whole)
+                    << "block size " << blockSize;
+        }
+    }
+    // The values are the fields, read back.
+    XmlLayout layout;
+    layout.separator = "||";
+    const auto root =
+        test::parseXml(convertText("a||b\n" + longValue + "||x" + longValue, layout, true, 4096));
+    ASSERT_TRUE(root);
+    const auto parsedRows = test::rowsOf(*root);
+    ASSERT_EQ(parsedRows.size(), 1u);
+    EXPECT_TRUE(parsedRows[0][0].second == longValue);
+    EXPECT_TRUE(parsedRows[0][1].second == "x" + longValue);
+}
+
+struct Converted {
+    std::string document;
+    TransformNotes notes;
+};
+
+Converted convertWithNotes(const std::string& text, const XmlLayout& layout, std::size_t blockSize)
+{
+    class Input final : public InputFile {
+    public:
+        explicit Input(const std::string& text)
+            : m_whole(text)
+            , m_text(text)
+        {
+        }
+        std::size_t read(char* buffer, std::size_t capacity) override
+        {
+            const std::size_t count = std::min(capacity, m_text.size());
+            std::memcpy(buffer, m_text.data(), count);
+            m_text.remove_prefix(count);
+            return count;
+        }
+        std::uint64_t size() const override { return m_whole.size(); }
+        void rewind() override { m_text = m_whole; }
+
+    private:
+        std::string_view m_whole;
+        std::string_view m_text;
+    };
+    class Output final : public OutputFile {
+    public:
+        explicit Output(std::string& document)
+            : m_document(document)
+        {
+            m_document.clear();
+        }
+        void write(std::string_view bytes) override { m_document.append(bytes); }
+        void commit() override {}
+
+    private:
+        std::string& m_document;
+    };
+    struct Pacing final : TransformPacing {
+        void pause(std::uint64_t, std::uint64_t) override {}
+        bool rowTags() override { return false; }
+        void finished(std::uint64_t) override {}
+    } pacing;
+    Converted converted;
+    TextToXml transform(layout, pacing, blockSize);
+    transform.convert([&] { return std::make_unique<Input>(text); },
+                      [&] { return std::make_unique<Output>(converted.document); });
+    converted.notes = transform.notes();
+    return converted;
+}
+
+struct NameCutCase {
+    const char* name;
+    std::string header;
+    std::string expectedName;  // of the first column, as a parser reads it
+    int namesCut;
+    std::size_t firstCutColumn;
+};
+
+void PrintTo(const NameCutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NameCuts : public testing::TestWithParam<NameCutCase> {};
+
+// Parsers refuse names over 50,000 bytes by default; longer column names are cut, and the
+// transformation tells which.
+TEST_P(NameCuts, LeaveNamesEveryParserAccepts)
+{
+    const auto& c = GetParam();
+    for (const std::size_t blockSize : {4096, 1 << 20}) {
+        const Converted converted = convertWithNotes(c.header + "\nv", XmlLayout{}, blockSize);
+        std::string error;
+        const auto root = test::parseXml(converted.document, &error);
+        ASSERT_TRUE(root) << error;
+        ASSERT_FALSE(root->children.empty());
+        // Without row tags the first element is the first column's.
+        EXPECT_TRUE(root->children[0].name == c.expectedName) << root->children[0].name.size() << " bytes";
+        EXPECT_EQ(converted.notes.namesCut, c.namesCut);
+        EXPECT_EQ(converted.notes.firstCutColumn, c.firstCutColumn);
+    }
+}
+
+std::string repeated(std::string_view text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t index = 0; index < count; ++index)
+        result += text;
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, NameCuts,
+    testing::Values(NameCutCase{"NameOfTheLongestLengthStays", std::string(50000, 'a'),
+                                std::string(50000, 'a'), 0, 0},
+                    NameCutCase{"LongerNameIsCut", std::string(60000, 'a') + ",b," + std::string(70000, 'c'),
+                                std::string(50000, 'a'), 2, 1},
+                    NameCutCase{"LaterColumnIsNamed", "b," + std::string(50001, 'c'), "b", 1, 2},
+                    NameCutCase{"LeadingUnderscoreCountsToo", "1" + std::string(60000, 'a'),
+                                "_1" + std::string(49998, 'a'), 1, 1},
+                    NameCutCase{"CharactersAreNeverCut", "a" + repeated("\xE5\x90\x8D", 20000),
+                                "a" + repeated("\xE5\x90\x8D", 16666), 1, 1},
+                    // Parsers count the name once decoded: each of these letters is two bytes there.
+                    NameCutCase{"Windows1252CountsAsItIsRead", std::string(30000, '\xE9') + ",\x80",
+                                repeated("\xC3\xA9", 25000), 1, 1}),
+    test::CaseName());
 
 // Random fields of every awkward kind, written as a file, converted and read back by a parser.
 TEST(TransformRoundTrip, ParserReadsBackEveryField)

@@ -95,8 +95,14 @@ public:
     {
         for (;;) {
             const ssize_t count = ::read(m_descriptor, buffer, capacity);
-            if (count >= 0)
+            if (count >= 0) {
+                m_read += static_cast<std::uint64_t>(count);
+                // A file written to or cut short while it is converted would give a document
+                // of neither its old nor its new content.
+                if (m_read > m_size || (count == 0 && capacity > 0 && m_read < m_size))
+                    throw Failure(error::kPathFileAccessError, std::string(kChangedWhileRead), m_path);
                 return static_cast<std::size_t>(count);
+            }
             if (errno != EINTR)
                 throw failureFromErrno(errno, m_path);
         }
@@ -105,11 +111,19 @@ public:
     std::uint64_t size() const override { return m_size; }
     std::optional<FileIdentity> identity() const override { return m_identity; }
 
+    void rewind() override
+    {
+        if (::lseek(m_descriptor, 0, SEEK_SET) != 0)
+            throw failureFromErrno(errno, m_path);
+        m_read = 0;
+    }
+
 private:
     int m_descriptor;
     std::string m_path;
     std::uint64_t m_size;
     FileIdentity m_identity;
+    std::uint64_t m_read = 0;
 };
 
 // The value of XDG_DESKTOP_DIR in a user-dirs.dirs file: `XDG_DESKTOP_DIR="$HOME/Desktop"`.
