@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the transformation under AddressSanitizer and UndefinedBehaviorSanitizer for a bounded
 # time (FUZZ_SECONDS, default 120), starting from seeds made of the sample files and the inputs
-# of faults found before (fuzz/regressions/). Installs clang and its runtime when missing. Findings are written to $FUZZ_DIR/findings; the corpus grown in
+# of faults found before (fuzz/regressions/). Installs clang and its runtime when missing.
+# Findings are written to $FUZZ_DIR/findings; the corpus grown in
 # $FUZZ_DIR/corpus is kept for the next run. Further arguments go to the fuzzer.
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh           # longer
 #   scripts/fuzz.sh -jobs=2 -workers=2           # more processes
