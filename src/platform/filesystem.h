@@ -71,7 +71,8 @@ public:
     // The names of the immediate sub-folders (links to folders included, "." and ".." never),
     // sorted case-insensitively. Throws Failure 70 (permission) or 76 (not found) when listing fails.
     virtual std::vector<std::string> subFolderNames(const std::string& folder) const = 0;
-    // The names of the entries of `folder` that are not folders and match the wildcard
+    // The names of the files of `folder` (or links to files; never folders, pipes, sockets or
+    // devices) that match the wildcard
     // `pattern` (`*`, `?`, case-insensitive; "*.*" matches every name), sorted
     // case-insensitively. Throws Failure when the folder cannot be listed.
     virtual std::vector<std::string> findFiles(const std::string& folder,

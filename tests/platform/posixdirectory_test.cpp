@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace delimora {
 namespace {
 
@@ -30,7 +32,7 @@ TEST_F(PosixDirectory, SubFoldersIncludeLinksToFoldersAndComeSorted)
     EXPECT_EQ(fileSystem.subFolderNames(tree.path() + "/"), fileSystem.subFolderNames(tree.path()));
 }
 
-TEST_F(PosixDirectory, FilesMatchThePatternAndNeverAreFolders)
+TEST_F(PosixDirectory, FilesMatchThePatternAndAreNeitherFoldersNorPipes)
 {
     tree.write("b.TXT", "");
     tree.write("a.txt", "");
@@ -39,6 +41,9 @@ TEST_F(PosixDirectory, FilesMatchThePatternAndNeverAreFolders)
     tree.makeFolder("folder.txt");
     tree.makeLink("to-folder.txt", (tree / "folder.txt"));
     tree.makeLink("to-file.txt", (tree / "a.txt"));
+    // Reading a pipe found in a folder would wait for a writer that may never come.
+    ASSERT_EQ(::mkfifo((tree / "pipe.txt").c_str(), 0600), 0);
+    tree.makeLink("to-pipe.txt", (tree / "pipe.txt"));
     EXPECT_EQ(fileSystem.findFiles(tree.path() + "/", "*.txt"),
               (Names{".hidden.txt", "a.txt", "b.TXT", "to-file.txt"}));
     EXPECT_EQ(fileSystem.findFiles(tree.path(), "*.*"),

@@ -56,6 +56,18 @@ public:
         return fstatat(dirfd(m_stream), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
     }
 
+    // True when the entry is a file that can be read from start to end, or a link to one: pipes,
+    // sockets and devices found in a folder are left out.
+    bool isPlainFile(const dirent& entry) const
+    {
+        if (entry.d_type == DT_REG)
+            return true;
+        if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+            return false;
+        struct stat status {};
+        return fstatat(dirfd(m_stream), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    }
+
 private:
     std::string m_folder;
     DIR* m_stream;
@@ -88,7 +100,7 @@ std::vector<std::string> PosixFileSystem::findFiles(const std::string& folder,
     DirectoryStream stream(folder);
     std::vector<std::string> names;
     while (const dirent* entry = stream.next()) {
-        if (matchesWildcard(entry->d_name, pattern) && !stream.isFolder(*entry))
+        if (matchesWildcard(entry->d_name, pattern) && stream.isPlainFile(*entry))
             names.emplace_back(entry->d_name);
     }
     sortCaseInsensitively(names);
