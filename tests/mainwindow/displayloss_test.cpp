@@ -149,6 +149,9 @@ TEST_P(DisplayLoss, LeavesTheOldOutputAndNothingElse)
     if (window == 0) {
         ::setenv("DISPLAY", server.display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The toolkit ends the program with exit() when its display goes, with its objects still
+        // alive: a leak check at that exit would turn the program's status into an abort.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);  // the user's settings stay untouched
         if (GetParam() == Temporary::Named)
             ::setenv("DELIMORA_TEST_NAMED_TEMPORARY_FILES", "1", 1);
