@@ -66,7 +66,6 @@ int utf8Length(const unsigned char* position, const unsigned char* end)
 // one bit per byte in words of 64, and so does the end of the line, so that every walk over
 // the marks stops there. Both forms below mark at least the bytes the table does not copy.
 
-#ifndef __SSE2__
 // Marks the bytes whose class in `table` is not a plain copy.
 void markSpecialBytesPortable(const unsigned char* line, std::size_t length,
                               const std::array<unsigned char, 256>& table, std::uint64_t* marks)
@@ -82,7 +81,8 @@ void markSpecialBytesPortable(const unsigned char* line, std::size_t length,
         marks[word] = bits;
     }
 }
-#else
+
+#ifdef __SSE2__
 // Marks 16 bytes at once: below 0x20 or not ASCII (both below 0x20 as signed bytes), "&", "<",
 // ">" and the separator. Some of them are plain after all (a tab, a Windows-1252 letter); the
 // escaping has the last word on those.
@@ -381,10 +381,12 @@ std::size_t RowWriter::columnCount() const
 [[gnu::always_inline]] inline void RowWriter::markSpecialBytes(const unsigned char* text, std::size_t length)
 {
 #ifdef __SSE2__
-    markSpecialBytesVector(text, length, m_separatorByte, m_marks.data());
-#else
-    markSpecialBytesPortable(text, length, m_table, m_marks.data());
+    if (m_scan == ByteScan::Vector) {
+        markSpecialBytesVector(text, length, m_separatorByte, m_marks.data());
+        return;
+    }
 #endif
+    markSpecialBytesPortable(text, length, m_table, m_marks.data());
 }
 
 bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)

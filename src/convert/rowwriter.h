@@ -3,6 +3,7 @@
 // Writes the rows of a document: the line's fields found, checked and escaped (from a 256-entry
 // table, plain runs copied whole) between the markup prepared for the file.
 
+#include "convert/bytescan.h"
 #include "convert/xmltext.h"
 
 #include <algorithm>
@@ -107,7 +108,10 @@ std::size_t splitPart(std::string_view part, bool lineEnds, std::string_view sep
 // holding the line's next field (escaped; empty once the fields run out), the row's closing.
 class RowWriter {
 public:
-    RowWriter() = default;
+    explicit RowWriter(ByteScan scan = kDefaultByteScan)
+        : m_scan(availableByteScan(scan))
+    {
+    }
     // The pieces of markup point into the writer's own buffer.
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -162,6 +166,7 @@ private:
     bool writeValue(XmlWriter& writer, std::string_view text);
     void endRow(XmlWriter& writer, YieldPlaces& places);
 
+    ByteScan m_scan;
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::string m_separator;
     ColumnNames m_names;
