@@ -1,6 +1,7 @@
 #include "cli/filereportlines.h"
 
 #include "convert/xmltext.h"
+#include "platform/nametext.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

@@ -1,6 +1,7 @@
 #include "convert/rowwriter.h"
 
 #include "convert/xmlwriter.h"
+#include "platform/nametext.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,32 +36,6 @@ constexpr std::size_t kLongLine = 1 << 16;
 // Room behind each piece of markup, and behind what a row may take: short pieces and runs are
 // copied in one fixed move of up to this size.
 constexpr std::size_t kPadding = 32;
-
-// The length of the well-formed UTF-8 sequence at `position` (whose first byte is not ASCII),
-// or 0 when there is none.
-int utf8Length(const unsigned char* position, const unsigned char* end)
-{
-    const unsigned char lead = position[0];
-    const auto left = end - position;
-    const auto continuation = [&](int index) { return (position[index] & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return left >= 2 && continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !continuation(1) || !continuation(2))
-            return 0;
-        if ((lead == 0xE0 && position[1] < 0xA0) || (lead == 0xED && position[1] >= 0xA0))
-            return 0;  // a longer form than needed, or a surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((lead == 0xF0 && position[1] < 0x90) || (lead == 0xF4 && position[1] >= 0x90))
-            return 0;  // a longer form than needed, or beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
 
 // Finding the special bytes of a line. Each byte that may need more than a copy gets a mark,
 // one bit per byte in words of 64, and so does the end of the line, so that every walk over
@@ -190,7 +165,8 @@ inline char* copyRun(char* out, const unsigned char* from, std::size_t size)
         ++at;
         return true;
     }
-    const int sequence = utf8Length(text + at, text + end);
+    const int sequence =
+        utf8SequenceLength(std::string_view(reinterpret_cast<const char*>(text + at), end - at));
     if (sequence == 0)
         return false;
     // U+FFFE and U+FFFF are no characters XML allows.
@@ -230,7 +206,8 @@ constexpr int kNoSeparator = -1;
         at = mark;
         if (!escapeMarkedByte(out, text, at, end, replacements))
             return FieldEnd::NotUtf8;
-        marks.skipTo(at);  // the rest of a UTF-8 sequence is marked too
+        if (at > mark + 1)
+            marks.skipTo(at);  // the rest of a UTF-8 sequence is marked too
     }
 }
 

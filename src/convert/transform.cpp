@@ -2,6 +2,7 @@
 
 #include "convert/decodinginput.h"
 #include "platform/filesystem.h"
+#include "platform/nametext.h"
 
 #include <algorithm>
 #include <array>
