@@ -1,7 +1,9 @@
 // The Qt implementations of the platform: settings, dialogs, event pump, pointer files, shell.
 
 #include "platform/failure.h"
+#include "platform/posix/posixfilesystem.h"
 #include "platform/qt/pointerimage.h"
+#include "platform/qt/qtdesktoplocation.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include "fakes/environment.h"
+#include "fakes/tempfolder.h"
 
 #include <functional>
 
@@ -138,6 +143,7 @@ private slots:
 
     void eventPumpProcessesAtMostOncePerInterval();
     void shellRefusesAnAddressItCannotRead();
+    void desktopIsTheXdgDesktopFolderWhenItExistsElseHome();
 
     void pointerFilesLoadWithTheirHotSpots();
     void pointerFileWithAPngPicture();
@@ -428,6 +434,30 @@ void QtPlatformTest::shellRefusesAnAddressItCannotRead()
     } catch (const Failure& failure) {
         QCOMPARE(failure.path(), std::string("http://[not an address"));
     }
+}
+
+void QtPlatformTest::desktopIsTheXdgDesktopFolderWhenItExistsElseHome()
+{
+    test::TempFolder home;
+    test::Environment environment;
+    environment.set("HOME", home.path());
+    environment.unset("XDG_CONFIG_HOME");
+    PosixFileSystem fileSystem;
+    fileSystem.setDesktopLocation(qtDesktopLocation);
+
+    QCOMPARE(fileSystem.desktopFolder(), home.path());
+    home.makeFolder("Desktop");
+    QCOMPARE(fileSystem.desktopFolder(), home / "Desktop");
+    home.write(".config/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    QCOMPARE(fileSystem.desktopFolder(), home.path());  // configured, but not there
+    home.makeFolder("Schreibtisch");
+    QCOMPARE(fileSystem.desktopFolder(), home / "Schreibtisch");
+
+    home.write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + home.path() + "/elsewhere/\"\n");
+    home.makeFolder("elsewhere");
+    environment.set("XDG_CONFIG_HOME", home / "config");
+    QCOMPARE(fileSystem.desktopFolder(), home / "elsewhere");
 }
 
 void QtPlatformTest::pointerFilesLoadWithTheirHotSpots()
