@@ -3,6 +3,7 @@
 
 #include "mainwindow/mainwindow.h"
 #include "platform/posix/posixfilesystem.h"
+#include "platform/qt/qtdesktoplocation.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(delimora::programIcon());
 
     delimora::PosixFileSystem fileSystem;
+    fileSystem.setDesktopLocation(delimora::qtDesktopLocation);
     delimora::QtSettingsStore settings;
     delimora::QtDialogs dialogs;
     delimora::QtShell shell;

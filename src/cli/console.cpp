@@ -3,6 +3,7 @@
 #include "cli/streams.h"
 #include "convert/conversionrun.h"
 #include "convert/stepfailure.h"
+#include "platform/nametext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,36 +22,6 @@ int terminalWidth(std::FILE* stream)
     return 80;
 }
 
-// The length of the UTF-8 sequence at `position`, 0 when none starts there. Overlong forms and
-// surrogates count as none, as a terminal would not decode them either.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t position)
-{
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(position);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (position + length > text.size() || byte(position + 1) < low || byte(position + 1) > high)
-        return 0;
-    for (std::size_t at = position + 2; at < position + length; ++at) {
-        if ((byte(at) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
 std::string escapedForTerminal(std::string_view text)
@@ -66,7 +37,8 @@ std::string escapedForTerminal(std::string_view text)
     for (std::size_t position = 0; position < text.size();) {
         const auto byte = static_cast<unsigned char>(text[position]);
         if (byte >= 0x80) {
-            const std::size_t length = utf8SequenceAt(text, position);
+            // Overlong forms and surrogates are no sequence, as a terminal would not decode them.
+            const auto length = static_cast<std::size_t>(utf8SequenceLength(text.substr(position)));
             // U+0080 to U+009F, the C1 controls, are "\xc2\x80" to "\xc2\x9f".
             const bool control =
                 length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[position + 1]) < 0xA0;

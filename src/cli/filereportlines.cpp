@@ -1,6 +1,7 @@
 #include "cli/filereportlines.h"
 
 #include "convert/xmltext.h"
+#include "platform/nametext.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -43,14 +44,7 @@ std::string jsonString(std::string_view text)
     for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
-            // The length of a valid sequence here, found by checking growing prefixes.
-            std::size_t length = 0;
-            for (std::size_t candidate = 2; candidate <= 4 && at + candidate <= text.size(); ++candidate) {
-                if (isValidUtf8(text.substr(at, candidate))) {
-                    length = candidate;
-                    break;
-                }
-            }
+            const auto length = static_cast<std::size_t>(utf8SequenceLength(text.substr(at)));
             if (length == 0) {
                 json += "\\udc";
                 json += kHex[byte >> 4];

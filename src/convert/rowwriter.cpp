@@ -1,8 +1,10 @@
 #include "convert/rowwriter.h"
 
 #include "convert/xmlwriter.h"
+#include "platform/nametext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -31,39 +33,37 @@ constexpr std::size_t kMaxGrowth = 5;
 // Lines up to this size are written in one pass; longer ones piece by piece, so that memory
 // stays bounded whatever the line.
 constexpr std::size_t kLongLine = 1 << 16;
+// Room behind each piece of markup, and behind what a row may take: short pieces and runs are
+// copied in one fixed move of up to this size.
+constexpr std::size_t kPadding = 32;
 
-// The length of the well-formed UTF-8 sequence at `position` (whose first byte is not ASCII),
-// or 0 when there is none.
-int utf8Length(const unsigned char* position, const unsigned char* end)
+// Finding the special bytes of a line. Each byte that may need more than a copy gets a mark,
+// one bit per byte in words of 64, and so does the end of the line, so that every walk over
+// the marks stops there. Both forms below mark at least the bytes the table does not copy.
+
+// Marks the bytes whose class in `table` is not a plain copy.
+void markSpecialBytesPortable(const unsigned char* line, std::size_t length,
+                              const std::array<unsigned char, 256>& table, std::uint64_t* marks)
 {
-    const unsigned char lead = position[0];
-    const auto left = end - position;
-    const auto continuation = [&](int index) { return (position[index] & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return left >= 2 && continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !continuation(1) || !continuation(2))
-            return 0;
-        if ((lead == 0xE0 && position[1] < 0xA0) || (lead == 0xED && position[1] >= 0xA0))
-            return 0;  // a longer form than needed, or a surrogate
-        return 3;
+    for (std::size_t word = 0; word <= length / 64; ++word) {
+        const unsigned char* const from = line + word * 64;
+        const std::size_t count = std::min<std::size_t>(64, length - word * 64);
+        std::uint64_t bits = 0;
+        for (std::size_t index = 0; index < count; ++index)
+            bits |= std::uint64_t{table[from[index]] != kCopy} << index;
+        if (count < 64)
+            bits |= std::uint64_t{1} << count;
+        marks[word] = bits;
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((lead == 0xF0 && position[1] < 0x90) || (lead == 0xF4 && position[1] >= 0x90))
-            return 0;  // a longer form than needed, or beyond U+10FFFF
-        return 4;
-    }
-    return 0;
 }
 
 #ifdef __SSE2__
-// Marks, in 16 bytes at once, every byte that may need more than a copy: below 0x20 or not
-// ASCII (both below 0x20 as signed bytes), "&", "<", ">" and the separator. Some marked bytes
-// are plain after all (a tab, a Windows-1252 letter); the table has the last word on those.
-inline unsigned specialBytes(__m128i chunk, __m128i separator)
+// Marks 16 bytes at once: below 0x20 or not ASCII (both below 0x20 as signed bytes), "&", "<",
+// ">" and the separator. Some of them are plain after all (a tab, a Windows-1252 letter); the
+// escaping has the last word on those.
+inline unsigned specialBytesOf16(const unsigned char* from, __m128i separator)
 {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
     const __m128i markup = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
@@ -72,118 +72,157 @@ inline unsigned specialBytes(__m128i chunk, __m128i separator)
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator))));
 }
 
-// Copies a plain run: up to 32 bytes in two fixed moves (there is room behind both ends),
-// longer ones in one call.
-inline char* copyRun(char* to, const unsigned char* from, std::size_t size)
+// Reads up to 16 bytes past the end of the line (lines come with slack behind them).
+[[gnu::always_inline]] inline void markSpecialBytesVector(const unsigned char* line, std::size_t length,
+                                                          unsigned char separator, std::uint64_t* marks)
 {
-    if (size <= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    } else if (size <= 32) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
-    } else {
-        std::memcpy(to, from, size);
-    }
-    return to + size;
+    const __m128i separators = _mm_set1_epi8(static_cast<char>(separator));
+    const auto marksOf = [&](std::size_t word, std::size_t blocks) {
+        std::uint64_t bits = 0;
+        for (std::size_t block = 0; block < blocks; ++block)
+            bits |= std::uint64_t{specialBytesOf16(line + word * 64 + block * 16, separators)}
+                    << (block * 16);
+        return bits;
+    };
+    // The words do not depend on each other, so the processor works on several at once.
+    const std::size_t lastWord = length / 64;
+    for (std::size_t word = 0; word < lastWord; ++word)
+        marks[word] = marksOf(word, 4);
+    // The last word only from the blocks that hold part of the line; what lies behind it is cut off.
+    const std::size_t rest = length % 64;
+    const std::uint64_t inLine = (std::uint64_t{1} << rest) - 1;
+    marks[lastWord] = (marksOf(lastWord, rest / 16 + 1) & inLine) | (std::uint64_t{1} << rest);
 }
 #endif
 
-// Writes the escaped form of the marked byte at `mark` of `line` (with the rest of its UTF-8
+// Walks over the marks of a line in order. The word being read is held by value, so that a
+// short line's marks stay in a register while its fields are written.
+class MarkWalk {
+public:
+    explicit MarkWalk(const std::uint64_t* marks)
+        : m_marks(marks)
+        , m_bits(marks[0])
+    {
+    }
+
+    // The position of the next mark.
+    std::size_t next()
+    {
+        while (m_bits == 0)
+            advance();
+        return m_base + static_cast<std::size_t>(std::countr_zero(m_bits));
+    }
+    // Leaves the next mark behind.
+    void pass() { m_bits &= m_bits - 1; }
+    // Leaves every mark before `position` behind.
+    void skipTo(std::size_t position)
+    {
+        while (position >= m_base + 64)
+            advance();
+        m_bits &= ~std::uint64_t{0} << (position - m_base);
+    }
+
+private:
+    void advance()
+    {
+        m_base += 64;
+        m_bits = *++m_marks;
+    }
+
+    const std::uint64_t* m_marks;
+    std::uint64_t m_bits;
+    std::size_t m_base = 0;  // the position of the word's first byte
+};
+
+// Escaping.
+
+// Copies a plain run. Up to 32 bytes move as one fixed block, which is quicker than a call for
+// the short runs between marks: `out` has room and `from` readable bytes behind the run.
+inline char* copyRun(char* out, const unsigned char* from, std::size_t size)
+{
+    if (size <= 16)
+        std::memcpy(out, from, 16);
+    else if (size <= 32)
+        std::memcpy(out, from, 32);
+    else
+        std::memcpy(out, from, size);
+    return out + size;
+}
+
+// Writes the escaped form of the marked byte at `at` of `text` (with the rest of its UTF-8
 // sequence) and moves `at` past it; false when the bytes there are not UTF-8. `out` needs 8 bytes
 // of room. A marked byte is usually markup or a control character: those take one fixed move
 // from the replacement table and no branch on which byte it was, which the processor could not
 // predict in text where "&", "<" and letters beyond ASCII mix.
-[[gnu::always_inline]] inline bool escapeAt(char*& out, const unsigned char* line, std::size_t mark,
-                                            const unsigned char* end, const ByteReplacement* replacements,
-                                            std::size_t& at)
+[[gnu::always_inline]] inline bool escapeMarkedByte(char*& out, const unsigned char* text, std::size_t& at,
+                                                    std::size_t end, const ByteReplacement* replacements)
 {
-    const unsigned char byte = line[mark];
+    const unsigned char byte = text[at];
     const ByteReplacement& replacement = replacements[byte];
-    at = mark + 1;
     if (replacement.size != ByteReplacement::kSequence) {
         std::memcpy(out, &replacement, sizeof replacement);
         out += replacement.size;
+        ++at;
         return true;
     }
-    const int sequence = utf8Length(line + mark, end);
+    const int sequence =
+        utf8SequenceLength(std::string_view(reinterpret_cast<const char*>(text + at), end - at));
     if (sequence == 0)
         return false;
     // U+FFFE and U+FFFF are no characters XML allows.
-    if (!(sequence == 3 && byte == 0xEF && line[mark + 1] == 0xBF && line[mark + 2] >= 0xBE)) {
-        std::memcpy(out, line + mark, static_cast<std::size_t>(sequence));
+    if (!(sequence == 3 && byte == 0xEF && text[at + 1] == 0xBF && text[at + 2] >= 0xBE)) {
+        std::memcpy(out, text + at, static_cast<std::size_t>(sequence));
         out += sequence;
     }
-    at = mark + static_cast<std::size_t>(sequence);
+    at += static_cast<std::size_t>(sequence);
     return true;
 }
 
-// Escapes the field that starts at `position`, up to a separator byte (one the table marks)
-// or `end`, into `out`. Moves `position` past the field and its separator and tells in `more`
-// whether a separator ended it. Returns the end of what it wrote, or nullptr when the bytes are
-// not UTF-8. Plain runs are copied 16 bytes at a time: 16 bytes behind `end` must be readable
-// (lines come with slack behind them) and `out` needs 16 bytes of room beyond the field's text.
-char* scanField(char* out, const unsigned char*& position, const unsigned char* end,
-                const std::array<unsigned char, 256>& table, const ByteReplacement* replacements,
-                unsigned char separator, bool& more)
+// Walking the fields.
+
+enum class FieldEnd { Separator, Text, NotUtf8 };
+
+// For text that no byte ends early (a field split beforehand, a quoted value): no byte equals it.
+constexpr int kNoSeparator = -1;
+
+// Writes the field that starts at `at` of `text`, escaped, up to the separator that ends it or
+// the end of the text (`end`, where the marks end too), and moves `at` past both.
+[[gnu::always_inline]] inline FieldEnd writeField(char*& out, const unsigned char* text, std::size_t& at,
+                                                  std::size_t end, MarkWalk& marks,
+                                                  const ByteReplacement* replacements, int separator)
 {
-    const unsigned char* p = position;
-    more = false;
-#ifdef __SSE2__
-    const __m128i separators = _mm_set1_epi8(static_cast<char>(separator));
-#else
-    (void)separator;
-#endif
-    while (true) {
-#ifdef __SSE2__
-        // Reads up to 15 bytes past `end`: a stop bit at `end` keeps them out.
-        while (true) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-            unsigned mask = specialBytes(chunk, separators);
-            const auto remaining = end - p;
-            if (remaining < 16)
-                mask |= 1u << remaining;
-            if (mask != 0) {
-                const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
-                p += plain;
-                out += plain;
-                break;
-            }
-            p += 16;
-            out += 16;
+    for (;;) {
+        const std::size_t mark = marks.next();
+        out = copyRun(out, text + at, mark - at);
+        if (mark == end) {
+            at = end;
+            return FieldEnd::Text;
         }
-#else
-        while (p < end && table[*p] == kCopy)
-            *out++ = static_cast<char>(*p++);
-#endif
-        if (p == end)
-            break;
-        if (table[*p] == kSeparator) {
-            position = p + 1;
-            more = true;
-            return out;
+        marks.pass();
+        if (text[mark] == separator) {
+            at = mark + 1;
+            return FieldEnd::Separator;
         }
-        std::size_t after = 0;
-        if (!escapeAt(out, p, 0, end, replacements, after))
-            return nullptr;
-        p += after;
+        at = mark;
+        if (!escapeMarkedByte(out, text, at, end, replacements))
+            return FieldEnd::NotUtf8;
+        if (at > mark + 1)
+            marks.skipTo(at);  // the rest of a UTF-8 sequence is marked too
     }
-    position = p;
-    return out;
+}
+
+// Copies a piece of markup. Short ones move as one fixed block; the padding behind each piece
+// makes that safe.
+inline char* copyMarkup(char* out, const char* text, std::size_t size)
+{
+    if (size <= kPadding)
+        std::memcpy(out, text, kPadding);
+    else
+        std::memcpy(out, text, size);
+    return out + size;
 }
 
 }  // namespace
-
-std::size_t RowWriter::addPiece(const std::string& text)
-{
-    const std::size_t offset = m_markup.size();
-    m_markup.insert(m_markup.end(), text.begin(), text.end());
-    m_markup.insert(m_markup.end(), kPadding, '\0');
-    return offset;
-}
 
 void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std::string separator,
                         TextEncoding encoding)
@@ -211,7 +250,6 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
         for (int byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
             m_table[static_cast<std::size_t>(byte)] = kDrop;
     }
-    m_valueTable = m_table;
     // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
     // is never one on its own, so in UTF-8 only ASCII separators take this way).
     const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
@@ -249,7 +287,7 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
     // Any byte will do when there is no one-byte separator: "&" is looked at anyway.
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 
-    m_special.resize(kLongLine / 64 + 2);
+    m_marks.resize(kLongLine / 64 + 2);
     for (int layout = 0; layout < 2; ++layout) {
         m_rowOpen[layout] = layout == 1 ? " <" + rowTag + ">\r\n" : "";
         m_rowClose[layout] = layout == 1 ? " </" + rowTag + ">\r\n" : "";
@@ -284,22 +322,30 @@ void RowWriter::buildPieces(const std::string& rowTag)
             nameAt = end + 1;
         }
     }
+    std::vector<std::string> texts[2];
     for (int layout = 0; layout < 2; ++layout) {
         const std::string& rowOpen = m_rowOpen[layout];
         const std::string& rowClose = m_rowClose[layout];
         const std::string indent = layout == 1 ? "  " : " ";
-        std::vector<std::string> texts;
         if (names.empty()) {
-            texts.push_back(rowOpen + rowClose);
+            texts[layout].push_back(rowOpen + rowClose);
         } else {
-            texts.push_back(rowOpen + indent + "<" + names[0] + ">");
+            texts[layout].push_back(rowOpen + indent + "<" + names[0] + ">");
             for (std::size_t column = 1; column < names.size(); ++column)
-                texts.push_back("</" + names[column - 1] + ">\r\n" + indent + "<" + names[column] + ">");
-            texts.push_back("</" + names.back() + ">\r\n" + rowClose);
+                texts[layout].push_back("</" + names[column - 1] + ">\r\n" + indent + "<" + names[column] +
+                                        ">");
+            texts[layout].push_back("</" + names.back() + ">\r\n" + rowClose);
         }
-        for (const std::string& text : texts) {
-            m_pieces[layout].push_back({addPiece(text), text.size()});
+        for (const std::string& text : texts[layout])
             m_markupPerRow[layout] += text.size() + kPadding;
+    }
+    // Room for all of it at once, so that the pieces' addresses stay.
+    m_markup.reserve(m_markupPerRow[0] + m_markupPerRow[1]);
+    for (int layout = 0; layout < 2; ++layout) {
+        for (const std::string& text : texts[layout]) {
+            m_pieces[layout].push_back({m_markup.data() + m_markup.size(), text.size()});
+            m_markup.insert(m_markup.end(), text.begin(), text.end());
+            m_markup.insert(m_markup.end(), kPadding, '\0');
         }
     }
 }
@@ -307,6 +353,17 @@ void RowWriter::buildPieces(const std::string& rowTag)
 std::size_t RowWriter::columnCount() const
 {
     return m_names.count == ColumnNames::kOpenEnded ? m_openColumns : m_names.count;
+}
+
+[[gnu::always_inline]] inline void RowWriter::markSpecialBytes(const unsigned char* text, std::size_t length)
+{
+#ifdef __SSE2__
+    if (m_scan == ByteScan::Vector) {
+        markSpecialBytesVector(text, length, m_separatorByte, m_marks.data());
+        return;
+    }
+#endif
+    markSpecialBytesPortable(text, length, m_table, m_marks.data());
 }
 
 bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
@@ -319,116 +376,42 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
         return writePart(writer, line, true, places) != std::string_view::npos;
     }
 
+    const auto* text = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t end = line.size();
+    char* out = writer.reserve(worst);
+    markSpecialBytes(text, end);
+    MarkWalk marks(m_marks.data());
     // Held in locals: the compiler must assume that every byte written to `out` may change a
     // member, and would otherwise load them again after each one.
-    const Piece* pieces = m_pieces[layout].data();
+    const Piece* piece = m_pieces[layout].data();
+    const Piece* const rowClosing = piece + m_pieces[layout].size() - 1;
     const ByteReplacement* replacements = m_replacements.data();
-    const char* markup = m_markup.data();
-    const auto copyPiece = [markup](char* out, const Piece& piece) {
-        // Short pieces move as one fixed block; the padding behind each piece makes that safe.
-        if (piece.size <= kPadding)
-            std::memcpy(out, markup + piece.offset, kPadding);
-        else
-            std::memcpy(out, markup + piece.offset, piece.size);
-        return out + piece.size;
-    };
-
-    char* out = writer.reserve(worst);
-    const auto* position = reinterpret_cast<const unsigned char*>(line.data());
-    const auto* end = position + line.size();
-    bool more = true;
-    const std::size_t columns = m_pieces[layout].size() - 1;
+    const int separator = m_separatorByte;
     // One place per element; when no pause falls inside the row they are passed in one step.
-    const bool passEach = !places.passMany(static_cast<int>(columns));
-#ifdef __SSE2__
-    // First mark every byte of the line that needs a look (the marks of different blocks do
-    // not depend on each other, so the processor works on several at once), then walk from
-    // mark to mark, copying the plain runs between them.
-    const std::size_t length = line.size();
-    const std::size_t lastWord = length >> 6;
-    std::uint64_t* special = m_special.data();
-    const __m128i separatorBytes = _mm_set1_epi8(static_cast<char>(m_separatorByte));
-    // Each word of marks is gathered in a register and stored once; the last one only from the
-    // blocks that hold part of the line (and its end).
-    const auto marksOfWord = [position, separatorBytes](std::size_t word, std::size_t blocks) {
-        const unsigned char* const from = position + word * 64;
-        std::uint64_t marks = 0;
-        for (std::size_t block = 0; block < blocks; ++block) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + block * 16));
-            marks |= static_cast<std::uint64_t>(specialBytes(chunk, separatorBytes)) << (block * 16);
-        }
-        return marks;
-    };
-    for (std::size_t word = 0; word < lastWord; ++word)
-        special[word] = marksOfWord(word, 4);
-    // Bytes behind the line are not part of it; a mark at its end stops every walk there.
-    const std::uint64_t before = (std::uint64_t{1} << (length & 63)) - 1;
-    const std::uint64_t lastMarks =
-        (marksOfWord(lastWord, ((length & 63) >> 4) + 1) & before) | (std::uint64_t{1} << (length & 63));
-    special[lastWord] = lastMarks;
-    const unsigned char separator = m_separatorByte;
+    const bool passEach = !places.passMany(static_cast<int>(rowClosing - piece));
 
-    std::size_t at = 0;  // where the next field starts
-    const auto writeFields = [&](auto nextMark) {
-        for (std::size_t column = 0; column < columns; ++column) {
-            if (passEach)
-                places.pass();
-            out = copyPiece(out, pieces[column]);
-            while (more) {
-                const std::size_t mark = nextMark(at);
-                out = copyRun(out, position + at, mark - at);
-                if (mark == length) {
-                    at = length;
-                    more = false;
-                    break;
-                }
-                if (position[mark] == separator) {
-                    at = mark + 1;
-                    break;
-                }
-                if (!escapeAt(out, position, mark, end, replacements, at))
-                    return false;
-            }
-        }
-        return true;
-    };
-    bool valid;
-    if (lastWord == 0) {
-        // The usual line fits one word of marks, which then stays in a register.
-        const std::uint64_t specialWord = lastMarks;
-        valid = writeFields([specialWord](std::size_t from) {
-            return static_cast<std::size_t>(__builtin_ctzll(specialWord & (~std::uint64_t{0} << from)));
-        });
-    } else {
-        valid = writeFields([special](std::size_t from) {
-            std::size_t word = from >> 6;
-            std::uint64_t bits = special[word] & (~std::uint64_t{0} << (from & 63));
-            while (bits == 0)
-                bits = special[++word];
-            return (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
-        });
-    }
-    if (!valid)
-        return false;
-    position += at;
-#else
-    for (std::size_t column = 0; column < columns; ++column) {
+    std::size_t at = 0;
+    FieldEnd fieldEnd = FieldEnd::Separator;
+    // An element for each field, while there are both.
+    for (; piece != rowClosing && fieldEnd == FieldEnd::Separator; ++piece) {
         if (passEach)
             places.pass();
-        out = copyPiece(out, pieces[column]);
-        if (more) {
-            out = scanField(out, position, end, m_table, m_replacements.data(), m_separatorByte, more);
-            if (out == nullptr)
-                return false;
-        }
+        out = copyMarkup(out, piece->text, piece->size);
+        fieldEnd = writeField(out, text, at, end, marks, replacements, separator);
+        if (fieldEnd == FieldEnd::NotUtf8)
+            return false;
     }
-#endif
-    out = copyPiece(out, pieces[columns]);
+    // Empty elements for the columns that the line has no fields for.
+    for (; piece != rowClosing; ++piece) {
+        if (passEach)
+            places.pass();
+        out = copyMarkup(out, piece->text, piece->size);
+    }
+    out = copyMarkup(out, rowClosing->text, rowClosing->size);
     writer.commit(out);
     // Fields beyond the columns are not written, but they too decide the encoding.
-    if (more && m_encoding == TextEncoding::Utf8)
-        return isValidUtf8(std::string_view(reinterpret_cast<const char*>(position),
-                                            static_cast<std::size_t>(end - position)));
+    if (fieldEnd == FieldEnd::Separator && m_encoding == TextEncoding::Utf8)
+        return isValidUtf8(line.substr(at));
     return true;
 }
 
@@ -447,7 +430,7 @@ void RowWriter::writeMarkup(XmlWriter& writer, std::size_t column)
 {
     const std::vector<Piece>& pieces = m_pieces[m_layout];
     if (!pieces.empty()) {
-        writer.append(std::string_view(m_markup.data() + pieces[column].offset, pieces[column].size));
+        writer.append(std::string_view(pieces[column].text, pieces[column].size));
         return;
     }
     if (column == 0) {
@@ -489,22 +472,7 @@ bool RowWriter::writeValue(XmlWriter& writer, std::string_view text)
     // Fields beyond the columns are not written, but they too decide the encoding.
     if (m_column >= columnCount())
         return true;
-    const auto* field = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = field + text.size();
-    while (field < end) {
-        const auto* chunkEnd =
-            field + std::min<std::size_t>(kLongLine, static_cast<std::size_t>(end - field));
-        // Never cut a UTF-8 sequence.
-        while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
-            ++chunkEnd;
-        char* out = writer.reserve(static_cast<std::size_t>(chunkEnd - field) * kMaxGrowth + kPadding);
-        bool separatorMet = false;
-        char* written = scanField(out, field, chunkEnd, m_valueTable, m_replacements.data(), m_separatorByte,
-                                  separatorMet);
-        if (written == nullptr)
-            return false;
-        writer.commit(written);
-    }
+    writeEscaped(writer, text);
     return true;
 }
 
@@ -540,6 +508,27 @@ void RowWriter::endRow(XmlWriter& writer, YieldPlaces& places)
     writeMarkup(writer, columns);
 }
 
+void RowWriter::writeEscaped(XmlWriter& writer, std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        // A piece at a time, so that the marks and the room the piece needs stay bounded; a
+        // piece never cuts a UTF-8 sequence.
+        std::size_t end = std::min(text.size(), begin + kLongLine);
+        while (m_encoding == TextEncoding::Utf8 && end < text.size() && (bytes[end] & 0xC0) == 0x80)
+            ++end;
+        markSpecialBytes(bytes + begin, end - begin);
+        MarkWalk marks(m_marks.data());
+        char* out = writer.reserve((end - begin) * kMaxGrowth + kPadding);
+        std::size_t at = 0;
+        // The text is valid and no separator ends it: this reaches its end.
+        writeField(out, bytes + begin, at, end - begin, marks, m_replacements.data(), kNoSeparator);
+        writer.commit(out);
+        begin = end;
+    }
+}
+
 void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
 {
     m_layout = rowTags ? 1 : 0;
@@ -550,29 +539,21 @@ void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
 
 void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slackBehind)
 {
-    // The field scan reads up to 16 bytes past its end, which `value` need not have: the last
-    // bytes are escaped from a copy with room behind it.
-    const std::array<unsigned char, 256>& table = m_valueTable;
-    const auto* field = reinterpret_cast<const unsigned char*>(value.data());
-    const auto* end = field + value.size();
-    const auto scan = [&](const unsigned char*& from, const unsigned char* to) {
-        char* out = writer.reserve(static_cast<std::size_t>(to - from) * kMaxGrowth + kPadding);
-        bool separatorMet = false;
-        writer.commit(scanField(out, from, to, table, m_replacements.data(), m_separatorByte, separatorMet));
-    };
-    const auto* scanEnd = slackBehind ? end : end - std::min<std::size_t>(value.size(), kPadding);
-    while (field < scanEnd) {
-        auto* chunkEnd = std::min(field + kLongLine, scanEnd);
-        while (m_encoding == TextEncoding::Utf8 && chunkEnd < end && (*chunkEnd & 0xC0) == 0x80)
-            ++chunkEnd;
-        scan(field, chunkEnd);
+    if (slackBehind) {
+        writeEscaped(writer, value);
+        return;
     }
-    if (field < end) {
-        std::array<unsigned char, 2 * kPadding> tail{};
-        std::memcpy(tail.data(), field, static_cast<std::size_t>(end - field));
-        const unsigned char* from = tail.data();
-        scan(from, tail.data() + (end - field));
-    }
+    // The scans read up to 16 bytes past the end of what they escape, which `value` need not
+    // have: its last bytes are escaped from a copy with room behind it.
+    std::size_t inPlace = value.size() - std::min(value.size(), kPadding);
+    while (m_encoding == TextEncoding::Utf8 && inPlace < value.size() &&
+           (static_cast<unsigned char>(value[inPlace]) & 0xC0) == 0x80)
+        ++inPlace;
+    writeEscaped(writer, value.substr(0, inPlace));
+    const std::string_view last = value.substr(inPlace);
+    std::array<char, 2 * kPadding> tail{};
+    std::memcpy(tail.data(), last.data(), last.size());
+    writeEscaped(writer, std::string_view(tail.data(), last.size()));
 }
 
 }  // namespace delimora

@@ -3,6 +3,7 @@
 // Writes the rows of a document: the line's fields found, checked and escaped (from a 256-entry
 // table, plain runs copied whole) between the markup prepared for the file.
 
+#include "convert/bytescan.h"
 #include "convert/xmltext.h"
 
 #include <algorithm>
@@ -107,6 +108,14 @@ std::size_t splitPart(std::string_view part, bool lineEnds, std::string_view sep
 // holding the line's next field (escaped; empty once the fields run out), the row's closing.
 class RowWriter {
 public:
+    explicit RowWriter(ByteScan scan = kDefaultByteScan)
+        : m_scan(availableByteScan(scan))
+    {
+    }
+    // The pieces of markup point into the writer's own buffer.
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
     // Valid XML names (see ColumnNames); tags and separator in the document's encoding. Kept
     // until the next call.
     void prepare(ColumnNames columnNames, const std::string& rowTag, std::string separator,
@@ -137,33 +146,38 @@ public:
     void appendValue(XmlWriter& writer, std::string_view value, bool slackBehind = false);
 
 private:
-    // A piece of markup, stored with room behind it so that short ones copy in one fixed move.
+    // A piece of markup in m_markup, stored with room behind it so that short ones copy in one
+    // fixed move.
     struct Piece {
-        std::size_t offset;
+        const char* text;
         std::size_t size;
     };
-    static constexpr std::size_t kPadding = 32;
 
-    std::size_t addPiece(const std::string& text);
     void buildPieces(const std::string& rowTag);
+    // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end.
+    void markSpecialBytes(const unsigned char* text, std::size_t length);
+    // Writes `text` escaped, a separator byte in it as any other (a field split beforehand, or a
+    // quoted value). It must be valid in the document's encoding and have 16 readable bytes
+    // behind it.
+    void writeEscaped(XmlWriter& writer, std::string_view text);
     // Writes the markup before column `column`'s value (or, at columnCount(), after the last).
     void writeMarkup(XmlWriter& writer, std::size_t column);
     void appendName(XmlWriter& writer, std::size_t column, std::size_t nameAt);
     bool writeValue(XmlWriter& writer, std::string_view text);
     void endRow(XmlWriter& writer, YieldPlaces& places);
 
+    ByteScan m_scan;
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::string m_separator;
     ColumnNames m_names;
     std::string m_rowOpen[2];
     std::string m_rowClose[2];
     std::array<unsigned char, 256> m_table{};           // escapes, and the separator when it is one byte
-    std::array<unsigned char, 256> m_valueTable{};      // escapes only: the separator is found first
     std::array<ByteReplacement, 256> m_replacements{};  // what each byte of a field becomes
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;
     std::vector<char> m_markup;
-    std::vector<std::uint64_t> m_special;  // per byte of a line: needs a look
+    std::vector<std::uint64_t> m_marks;  // one bit per byte of a line: needs a look
     // For each layout (0: no row tags, 1: row tags): the opening before the first field, the
     // closing of one element with the opening of the next between fields, the closing after.
     // Left empty when the names are too long for a row's markup to fit the writer's buffer.

@@ -4,6 +4,7 @@
 #include "platform/filesystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -12,15 +13,63 @@
 
 namespace delimora {
 
-LineReader::LineReader(std::size_t blockSize)
-    : m_blockSize(std::max<std::size_t>(blockSize, 1))
+namespace {
+
+// The first CR or LF in [from, end) of `data`; `end` when there is none.
+std::size_t findLineEndPortable(const char* data, std::size_t from, std::size_t end)
+{
+    for (; from < end; ++from) {
+        if (data[from] == '\n' || data[from] == '\r')
+            return from;
+    }
+    return end;
+}
+
+#ifdef __SSE2__
+// The same, 32 bytes a step and without a byte-by-byte tail: the last step reads up to 31 bytes
+// past `end` (bytes of no meaning), and what it finds there is masked off.
+std::size_t findLineEndVector(const char* data, std::size_t from, std::size_t end)
+{
+    static_assert(LineReader::kLineSlack >= 32);
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const auto lineEnds = [&](std::size_t at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn))));
+    };
+    for (; from < end; from += 32) {
+        unsigned found = lineEnds(from) | lineEnds(from + 16) << 16;
+        if (end - from < 32)
+            found &= (1u << (end - from)) - 1;
+        if (found != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+    return end;
+}
+#endif
+
+std::size_t firstLineEnd([[maybe_unused]] ByteScan scan, const char* data, std::size_t from, std::size_t end)
+{
+#ifdef __SSE2__
+    if (scan == ByteScan::Vector)
+        return findLineEndVector(data, from, end);
+#endif
+    return findLineEndPortable(data, from, end);
+}
+
+}  // namespace
+
+LineReader::LineReader(std::size_t blockSize, ByteScan scan)
+    : m_scan(availableByteScan(scan))
+    , m_blockSize(std::max<std::size_t>(blockSize, 1))
     , m_buffer(new char[m_blockSize + kLineSlack])
     , m_capacity(m_blockSize)
 {
 }
 
-LineReader::LineReader(InputFile& input, std::size_t blockSize)
-    : LineReader(blockSize)
+LineReader::LineReader(InputFile& input, std::size_t blockSize, ByteScan scan)
+    : LineReader(blockSize, scan)
 {
     start(input);
 }
@@ -118,32 +167,10 @@ bool LineReader::readAhead()
 std::size_t LineReader::findLineEnd()
 {
     // A long line is searched once, not again each time more of it arrives.
-    std::size_t position = std::max(m_begin, m_searchedTo);
-    const char* data = m_buffer.get();
-#ifdef __SSE2__
-    // 32 bytes a step, without a byte-by-byte tail: the last step reads into the slack behind
-    // the buffer's end (bytes of no meaning), and what it finds there is masked off.
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    const auto lineEnds = [&](std::size_t at) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn))));
-    };
-    static_assert(kLineSlack >= 32);
-    for (; position < m_end; position += 32) {
-        unsigned mask = lineEnds(position) | lineEnds(position + 16) << 16;
-        if (m_end - position < 32)
-            mask &= (1u << (m_end - position)) - 1;
-        if (mask != 0)
-            return position + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-#else
-    for (; position < m_end; ++position) {
-        if (data[position] == '\n' || data[position] == '\r')
-            return position;
-    }
-#endif
+    const std::size_t from = std::max(m_begin, m_searchedTo);
+    const std::size_t found = firstLineEnd(m_scan, m_buffer.get(), from, m_end);
+    if (found != m_end)
+        return found;
     m_searchedTo = m_end;
     return kNone;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/bytescan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,8 +29,9 @@ class LineReader {
 public:
     static constexpr std::size_t kLineSlack = 64;
 
-    explicit LineReader(std::size_t blockSize = kDefaultReadBlockSize);
-    explicit LineReader(InputFile& input, std::size_t blockSize = kDefaultReadBlockSize);
+    explicit LineReader(std::size_t blockSize = kDefaultReadBlockSize, ByteScan scan = kDefaultByteScan);
+    explicit LineReader(InputFile& input, std::size_t blockSize = kDefaultReadBlockSize,
+                        ByteScan scan = kDefaultByteScan);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -73,6 +76,7 @@ private:
     static constexpr std::size_t kCarryRoom = 1 << 16;
 
     InputFile* m_input = nullptr;
+    ByteScan m_scan;
     std::size_t m_blockSize;
     std::unique_ptr<char[]> m_buffer;  // not zero-filled: a small file touches only what it uses
     std::size_t m_capacity;

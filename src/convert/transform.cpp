@@ -2,6 +2,7 @@
 
 #include "convert/decodinginput.h"
 #include "platform/filesystem.h"
+#include "platform/nametext.h"
 
 #include <algorithm>
 #include <array>
@@ -193,12 +194,12 @@ private:
     bool m_rowTags = true;
 };
 
-TextToXml::TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize)
+TextToXml::TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize, ByteScan scan)
     : m_layout(std::move(layout))
     , m_pacing(pacing)
-    , m_reader(readBlockSize)
+    , m_reader(readBlockSize, scan)
     , m_writer(std::make_unique<XmlWriter>())
-    , m_rows(std::make_unique<RowWriter>())
+    , m_rows(std::make_unique<RowWriter>(scan))
 {
     m_reader.shareHelper(m_helper);
     m_writer->shareHelper(m_helper);
@@ -603,10 +604,10 @@ private:
 }  // namespace
 
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags,
-                        std::size_t readBlockSize, FileReport* report)
+                        std::size_t readBlockSize, FileReport* report, ByteScan scan)
 {
     FixedPacing pacing(rowTags);
-    TextToXml transform(layout, pacing, readBlockSize);
+    TextToXml transform(layout, pacing, readBlockSize, scan);
     transform.setReport(report);
     std::string document;
     transform.convert([&] { return std::make_unique<MemoryInput>(text); },

@@ -74,7 +74,8 @@ public:
     using InputOpener = std::function<std::unique_ptr<InputFile>()>;
     using OutputOpener = std::function<std::unique_ptr<OutputFile>()>;
 
-    TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize = kDefaultReadBlockSize);
+    TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize = kDefaultReadBlockSize,
+              ByteScan scan = kDefaultByteScan);
     ~TextToXml() override;
 
     // For the next file; the buffers stay, so a run over many small files allocates once.
@@ -131,6 +132,7 @@ private:
 // The document for `text`, for callers that hold the whole input in memory.
 // `report`, when given, is filled as for a file.
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags = true,
-                        std::size_t readBlockSize = kDefaultReadBlockSize, FileReport* report = nullptr);
+                        std::size_t readBlockSize = kDefaultReadBlockSize, FileReport* report = nullptr,
+                        ByteScan scan = kDefaultByteScan);
 
 }  // namespace delimora

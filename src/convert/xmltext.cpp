@@ -3,7 +3,6 @@
 #include "platform/nametext.h"
 
 #include <array>
-#include <cstring>
 
 namespace delimora {
 
@@ -16,32 +15,6 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
-
-bool isValidUtf8(std::string_view text)
-{
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    std::size_t position = 0;
-    while (position < size) {
-        // Plain ASCII, the common case, eight bytes at a time.
-        while (position + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + position, sizeof word);
-            if ((word & 0x8080808080808080ull) != 0)
-                break;
-            position += 8;
-        }
-        if (position >= size)
-            break;
-        if (static_cast<unsigned char>(data[position]) < 0x80) {
-            ++position;
-            continue;
-        }
-        if (decodeUtf8(text, position) < 0)
-            return false;
-    }
-    return true;
-}
 
 long windows1252CodePoint(unsigned char byte)
 {

@@ -15,10 +15,6 @@ enum class TextEncoding { Utf8, Windows1252 };
 inline constexpr std::string_view kWindows1252Declaration =
     "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
 
-// True when `text` is well-formed UTF-8: shortest forms only, no surrogates, nothing above
-// U+10FFFF.
-bool isValidUtf8(std::string_view text);
-
 // The Unicode code point of a Windows-1252 byte; -1 for the five bytes the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 long windows1252CodePoint(unsigned char byte);

@@ -2,56 +2,50 @@
 
 #include "platform/filesystem.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace delimora {
 
+bool isValidUtf8(std::string_view text)
+{
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t position = 0;
+    while (position < size) {
+        // Plain ASCII, the common case, eight bytes at a time.
+        while (position + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + position, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            position += 8;
+        }
+        if (position >= size)
+            break;
+        const int length = utf8SequenceLength(text.substr(position));
+        if (length == 0)
+            return false;
+        position += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 long decodeUtf8(std::string_view text, std::size_t& position)
 {
-    const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byteAt(position);
-    if (lead < 0x80) {
-        ++position;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        smallest = 0x10000;
-    } else {
+    const int length = utf8SequenceLength(text.substr(position));
+    if (length == 0) {
         ++position;
         return -1;
     }
-    if (position + length > text.size()) {
-        ++position;
-        return -1;
-    }
-    for (std::size_t offset = 1; offset < length; ++offset) {
-        const unsigned char continuation = byteAt(position + offset);
-        if ((continuation & 0xC0u) != 0x80u) {
-            ++position;
-            return -1;
-        }
-        codePoint = (codePoint << 6) | (continuation & 0x3Fu);
-    }
-    // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not valid UTF-8.
-    if (codePoint < smallest || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
-        ++position;
-        return -1;
-    }
-    position += length;
-    return static_cast<long>(codePoint);
+    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[position + index]); };
+    // The lead byte's own bits: 7 of an ASCII byte, then 5, 4 or 3.
+    long codePoint = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
+    for (int index = 1; index < length; ++index)
+        codePoint = (codePoint << 6) | (byte(static_cast<std::size_t>(index)) & 0x3F);
+    position += static_cast<std::size_t>(length);
+    return codePoint;
 }
 
 char32_t upperCaseForComparison(char32_t c)

@@ -1,7 +1,9 @@
 // The Qt implementations of the platform: settings, dialogs, event pump, pointer files, shell.
 
 #include "platform/failure.h"
+#include "platform/posix/posixfilesystem.h"
 #include "platform/qt/pointerimage.h"
+#include "platform/qt/qtdesktoplocation.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include "fakes/environment.h"
+#include "fakes/tempfolder.h"
 
 #include <functional>
 
@@ -53,6 +58,66 @@ QByteArray shippedFile(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray pngOf(QSize size, QRgb colour)
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// A cursor (kind 2) or icon (kind 1) file: the directory, then the pictures as given, each with
+// the hot spot its entry holds.
+struct Picture {
+    QSize size;
+    QPoint hotSpot;
+    QByteArray data;
+};
+QByteArray pointerFile(int kind, const QList<Picture>& pictures)
+{
+    QByteArray file;
+    const auto u16 = [&](int value) { file.append(char(value & 0xff)).append(char((value >> 8) & 0xff)); };
+    const auto u32 = [&](qsizetype value) {
+        u16(int(value & 0xffff));
+        u16(int(value >> 16));
+    };
+    u16(0), u16(kind), u16(int(pictures.size()));
+    qsizetype offset = 6 + 16 * pictures.size();
+    for (const Picture& picture : pictures) {
+        file.append(char(picture.size.width()))
+            .append(char(picture.size.height()))
+            .append(char(0))
+            .append(char(0));
+        u16(picture.hotSpot.x()), u16(picture.hotSpot.y()), u32(picture.data.size()), u32(offset);
+        offset += picture.data.size();
+    }
+    for (const Picture& picture : pictures)
+        file.append(picture.data);
+    return file;
+}
+
+// A 16 x 16 bitmap of 32 bits whose alpha bytes are all empty and whose mask shows the left half,
+// as old files have them.
+QByteArray bitmapWithEmptyAlpha()
+{
+    QByteArray data;
+    const auto u16 = [&](int value) { data.append(char(value & 0xff)).append(char((value >> 8) & 0xff)); };
+    const auto u32 = [&](int value) {
+        u16(value & 0xffff);
+        u16(value >> 16);
+    };
+    u32(40), u32(16), u32(32), u16(1), u16(32);
+    data.append(24, '\0');
+    for (int pixel = 0; pixel < 16 * 16; ++pixel)
+        data.append(char(0)).append(char(0)).append(char(200)).append(char(0));
+    for (int row = 0; row < 16; ++row)
+        data.append(char(0x00)).append(char(0xFF)).append(char(0)).append(char(0));
+    return data;
+}
+
 }  // namespace
 
 class QtPlatformTest : public QObject {
@@ -78,9 +143,11 @@ private slots:
 
     void eventPumpProcessesAtMostOncePerInterval();
     void shellRefusesAnAddressItCannotRead();
+    void desktopIsTheXdgDesktopFolderWhenItExistsElseHome();
 
     void pointerFilesLoadWithTheirHotSpots();
     void pointerFileWithAPngPicture();
+    void largestPictureIsTakenWithItsOwnHotSpot();
     void brokenPointerFilesAreRefused_data();
     void brokenPointerFilesAreRefused();
 };
@@ -369,6 +436,30 @@ void QtPlatformTest::shellRefusesAnAddressItCannotRead()
     }
 }
 
+void QtPlatformTest::desktopIsTheXdgDesktopFolderWhenItExistsElseHome()
+{
+    test::TempFolder home;
+    test::Environment environment;
+    environment.set("HOME", home.path());
+    environment.unset("XDG_CONFIG_HOME");
+    PosixFileSystem fileSystem;
+    fileSystem.setDesktopLocation(qtDesktopLocation);
+
+    QCOMPARE(fileSystem.desktopFolder(), home.path());
+    home.makeFolder("Desktop");
+    QCOMPARE(fileSystem.desktopFolder(), home / "Desktop");
+    home.write(".config/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    QCOMPARE(fileSystem.desktopFolder(), home.path());  // configured, but not there
+    home.makeFolder("Schreibtisch");
+    QCOMPARE(fileSystem.desktopFolder(), home / "Schreibtisch");
+
+    home.write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + home.path() + "/elsewhere/\"\n");
+    home.makeFolder("elsewhere");
+    environment.set("XDG_CONFIG_HOME", home / "config");
+    QCOMPARE(fileSystem.desktopFolder(), home / "elsewhere");
+}
+
 void QtPlatformTest::pointerFilesLoadWithTheirHotSpots()
 {
     const auto hand = readPointerImage(shippedFile("HAND-M.CUR"));
@@ -392,29 +483,27 @@ void QtPlatformTest::pointerFilesLoadWithTheirHotSpots()
 
 void QtPlatformTest::pointerFileWithAPngPicture()
 {
-    QImage picture(48, 48, QImage::Format_ARGB32);
-    picture.fill(qRgba(10, 20, 30, 255));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(picture.save(&buffer, "PNG"));
-
-    QByteArray file;
-    const auto u16 = [&](int value) { file.append(char(value & 0xff)).append(char((value >> 8) & 0xff)); };
-    const auto u32 = [&](qsizetype value) {
-        u16(int(value & 0xffff));
-        u16(int(value >> 16));
-    };
-    u16(0), u16(2), u16(1);  // a cursor with one picture
-    file.append(char(48)).append(char(48)).append(char(0)).append(char(0));
-    u16(20), u16(5), u32(png.size()), u32(22);  // hot spot 20, 5
-    file.append(png);
+    const QByteArray file =
+        pointerFile(2, {{QSize(48, 48), QPoint(20, 5), pngOf(QSize(48, 48), qRgba(10, 20, 30, 255))}});
 
     const auto image = readPointerImage(file);
     QVERIFY(image);
     QCOMPARE(image->image.size(), QSize(48, 48));
     QCOMPARE(image->hotSpot, QPoint(20, 5));
     QCOMPARE(QColor(image->image.pixel(3, 3)), QColor(10, 20, 30));
+}
+
+void QtPlatformTest::largestPictureIsTakenWithItsOwnHotSpot()
+{
+    const Picture small{QSize(16, 16), QPoint(1, 2), pngOf(QSize(16, 16), qRgba(255, 0, 0, 255))};
+    const Picture large{QSize(48, 48), QPoint(30, 40), pngOf(QSize(48, 48), qRgba(0, 0, 255, 255))};
+    for (const QByteArray& file : {pointerFile(2, {small, large}), pointerFile(2, {large, small})}) {
+        const auto image = readPointerImage(file);
+        QVERIFY(image);
+        QCOMPARE(image->image.size(), QSize(48, 48));
+        QCOMPARE(image->hotSpot, QPoint(30, 40));
+        QCOMPARE(QColor(image->image.pixel(0, 0)), QColor(0, 0, 255));
+    }
 }
 
 void QtPlatformTest::brokenPointerFilesAreRefused_data()
@@ -428,6 +517,7 @@ void QtPlatformTest::brokenPointerFilesAreRefused_data()
     QByteArray wrongType = hand;
     wrongType[2] = 3;
     QTest::newRow("unknown kind") << wrongType;
+    QTest::newRow("nothing shows") << pointerFile(2, {{QSize(16, 16), QPoint(0, 0), bitmapWithEmptyAlpha()}});
 }
 
 void QtPlatformTest::brokenPointerFilesAreRefused()

@@ -83,5 +83,65 @@ TEST(Utf8, RejectsMalformedSequences)
     EXPECT_EQ(position, 4u);
 }
 
+struct SequenceCase {
+    const char* name;
+    std::string bytes;
+    int length;  // of the sequence at the start; 0 when there is none
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Utf8Sequences : public testing::TestWithParam<SequenceCase> {};
+
+// The validator of the whole program, and the decoder and the text check built on it, agree.
+TEST_P(Utf8Sequences, HaveTheirLengthAndDecodeAlike)
+{
+    const SequenceCase& c = GetParam();
+    EXPECT_EQ(utf8SequenceLength(c.bytes), c.length);
+    EXPECT_EQ(isValidUtf8(c.bytes), c.length == static_cast<int>(c.bytes.size()));
+    std::size_t position = 0;
+    const long codePoint = decodeUtf8(c.bytes, position);
+    EXPECT_EQ(codePoint < 0, c.length == 0);
+    EXPECT_EQ(position, c.length == 0 ? 1u : static_cast<std::size_t>(c.length));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Utf8Sequences,
+                         testing::Values(SequenceCase{"AsciiIsOneByte", "a", 1},
+                                         SequenceCase{"TwoByteLetter", "\xC3\xA9", 2},
+                                         SequenceCase{"ThreeByteEuroSign", "\xE2\x82\xAC", 3},
+                                         SequenceCase{"FourByteEmoji", "\xF0\x9F\x98\x80", 4},
+                                         SequenceCase{"HighestCodePoint", "\xF4\x8F\xBF\xBF", 4},
+                                         SequenceCase{"NoncharacterIsStillUtf8", "\xEF\xBF\xBE", 3},
+                                         SequenceCase{"LastBeforeTheSurrogates", "\xED\x9F\xBF", 3},
+                                         SequenceCase{"OnlyTheFirstSequenceCounts", "\xC3\xA9\xFF", 2},
+                                         SequenceCase{"LoneContinuationByte", "\x80", 0},
+                                         SequenceCase{"OverlongTwoByteForm", "\xC1\xBF", 0},
+                                         SequenceCase{"OverlongThreeByteForm", "\xE0\x9F\xBF", 0},
+                                         SequenceCase{"OverlongFourByteForm", "\xF0\x8F\xBF\xBF", 0},
+                                         SequenceCase{"Surrogate", "\xED\xA0\x80", 0},
+                                         SequenceCase{"BeyondU10FFFF", "\xF4\x90\x80\x80", 0},
+                                         SequenceCase{"LeadThatStartsNothing", "\xF5\x80\x80\x80", 0},
+                                         SequenceCase{"CutShort", "\xE2\x82", 0},
+                                         SequenceCase{"ContinuationMissing",
+                                                      "\xC3"
+                                                      "A",
+                                                      0},
+                                         SequenceCase{"Windows1252Letter", "\xE9t", 0},
+                                         SequenceCase{"ByteFF", "\xFF", 0}),
+                         test::CaseName());
+
+TEST(Utf8, TextIsValidOnlyWhenEverySequenceIs)
+{
+    EXPECT_TRUE(isValidUtf8(""));
+    EXPECT_TRUE(isValidUtf8("plain ASCII longer than eight bytes"));
+    EXPECT_TRUE(isValidUtf8("abcdefgh\xC3\xA9ijklmnop\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(isValidUtf8("abcdefgh\xC3"));            // cut short at the very end
+    EXPECT_FALSE(isValidUtf8("abcdefghijklmno\x80xyz"));  // past the first eight plain bytes
+    EXPECT_FALSE(isValidUtf8("K\xF6ln"));
+}
+
 }  // namespace
 }  // namespace delimora

@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 
+#include "fakes/environment.h"
 #include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 
@@ -520,56 +521,27 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ProgramDataFolder,
                                          DataFolderCase{"Installed", "folder", true},
                                          DataFolderCase{"FileInThePlaceOfTheFolder", "file", false}));
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
-public:
-    void set(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-    void unset(const char* name)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::unsetenv(name);
-    }
-    ~Environment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-TEST(PosixFileSystem, DesktopFolderIsTheConfiguredOneThenDesktopThenHome)
+TEST(PosixFileSystem, DesktopFolderIsTheNamedOneWhenItExistsElseHome)
 {
     test::TempFolder home;
-    Environment environment;
+    test::Environment environment;
     environment.set("HOME", home.path());
-    environment.unset("XDG_CONFIG_HOME");
+    std::string named = home / "Schreibtisch";
     PosixFileSystem fileSystem;
+    fileSystem.setDesktopLocation([&] { return named; });
 
-    EXPECT_EQ(fileSystem.desktopFolder(), home.path());
-    home.makeFolder("Desktop");
-    EXPECT_EQ(fileSystem.desktopFolder(), home / "Desktop");
-    home.write(".config/user-dirs.dirs",
-               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-    EXPECT_EQ(fileSystem.desktopFolder(), home / "Desktop");  // configured, but not there
+    EXPECT_EQ(fileSystem.desktopFolder(), home.path());  // named, but not there
     home.makeFolder("Schreibtisch");
     EXPECT_EQ(fileSystem.desktopFolder(), home / "Schreibtisch");
-
-    home.write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + home.path() + "/elsewhere/\"\n");
+    named = home.path() + "/elsewhere/";
     home.makeFolder("elsewhere");
-    environment.set("XDG_CONFIG_HOME", home / "config");
     EXPECT_EQ(fileSystem.desktopFolder(), home / "elsewhere");
+    named.clear();
+    EXPECT_EQ(fileSystem.desktopFolder(), home.path());
+
+    // The command-line converter names none.
+    environment.set("HOME", home.path() + "/");
+    EXPECT_EQ(PosixFileSystem().desktopFolder(), home.path());
 }
 
 }  // namespace

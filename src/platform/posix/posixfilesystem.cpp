@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -125,28 +124,6 @@ private:
     FileIdentity m_identity;
     std::uint64_t m_read = 0;
 };
-
-// The value of XDG_DESKTOP_DIR in a user-dirs.dirs file: `XDG_DESKTOP_DIR="$HOME/Desktop"`.
-std::string desktopFromUserDirs(const std::string& file, const std::string& home)
-{
-    std::ifstream stream(file);
-    std::string line;
-    while (std::getline(stream, line)) {
-        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
-            continue;
-        std::string value = line.substr(start + key.size());
-        if (value.size() >= 2 && value.front() == '"') {
-            const auto close = value.find('"', 1);
-            value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        }
-        if (value.starts_with("$HOME"))
-            value = home + value.substr(5);
-        return value;
-    }
-    return {};
-}
 
 std::string withoutTrailingSeparators(std::string path)
 {
@@ -274,27 +251,18 @@ std::string programDataFolder(const std::string& executableFolder)
 
 std::string PosixFileSystem::desktopFolder() const
 {
+    if (m_desktopLocation) {
+        const std::string desktop = withoutTrailingSeparators(m_desktopLocation());
+        if (!desktop.empty() && isFolder(desktop))
+            return desktop;
+    }
     std::string home;
     if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable != '\0') {
         home = variable;
     } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
         home = entry->pw_dir;
     }
-    if (home.empty())
-        return {};
-    home = withoutTrailingSeparators(home);
-
-    std::string configFolder;
-    if (const char* variable = std::getenv("XDG_CONFIG_HOME"); variable != nullptr && *variable == '/')
-        configFolder = variable;
-    else
-        configFolder = home + "/.config";
-    const std::string configured = desktopFromUserDirs(configFolder + "/user-dirs.dirs", home);
-    for (const std::string& candidate : {configured, home + "/Desktop"}) {
-        if (!candidate.empty() && isFolder(candidate))
-            return withoutTrailingSeparators(candidate);
-    }
-    return home;
+    return withoutTrailingSeparators(home);
 }
 
 }  // namespace delimora

@@ -2,10 +2,12 @@
 
 #include "platform/filesystem.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace delimora {
 
@@ -24,6 +26,13 @@ public:
     PosixFileSystem();
     explicit PosixFileSystem(TemporaryFiles temporaryFiles);
     ~PosixFileSystem() override;
+
+    // Where the user's desktop folder is, whether or not it exists; empty when unknown.
+    using DesktopLocation = std::function<std::string()>;
+    // The desktop folder is the one `location` names (the desktop program asks Qt); without
+    // one, or when that folder does not exist, it is the home folder.
+    //   fileSystem.setDesktopLocation(qtDesktopLocation);
+    void setDesktopLocation(DesktopLocation location) { m_desktopLocation = std::move(location); }
 
     // posixfilesystem.cpp: attributes, files, places
     int attributes(const std::string& path) const override;
@@ -54,6 +63,7 @@ private:
     std::mutex m_folderMutex;
     // The folder the last output went to, open while the following outputs go there too.
     std::shared_ptr<OutputFolder> m_lastFolder;
+    DesktopLocation m_desktopLocation;
 };
 
 // The folder of the program's read-only files (samples, skin, pointers) for an executable in

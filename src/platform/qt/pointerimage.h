@@ -16,9 +16,10 @@ struct PointerImage {
     QPoint hotSpot;
 };
 
-// Reads the largest picture of a Windows icon (.ico) or cursor (.cur) file. A cursor carries its
-// hot spot in the file; an icon aims with its centre. Pictures may be 32-bit bitmaps with an AND
-// mask or embedded PNG. None when the bytes are not such a file.
+// Reads the largest picture of a Windows icon (.ico) or cursor (.cur) file with Qt's image
+// reader (bitmaps of any depth, embedded PNG). A cursor carries its hot spot in the file; an
+// icon aims with its centre. A picture in which nothing shows is passed over. None when the
+// bytes are not such a file or no picture shows.
 std::optional<PointerImage> readPointerImage(const QByteArray& bytes);
 
 // The cursor of the icon or cursor file at `path`; none when it cannot be read.

@@ -2,11 +2,11 @@
 
 #include "platform/constants.h"
 #include "platform/failure.h"
+#include "platform/nametext.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStringConverter>
 #include <QStringList>
 
 #include <cerrno>
@@ -22,14 +22,6 @@ namespace {
 QString fromView(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool isValidUtf8(const std::string& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded =
-        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
 }
 
 // What tells one version of a file from the next: QSettings writes a new file and renames it
