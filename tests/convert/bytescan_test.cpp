@@ -160,11 +160,12 @@ std::string randomMixture(bool utf8Only)
 // them, some ending in a letter beyond ASCII.
 std::string quotedValuesOfEveryLength()
 {
+    static constexpr char kPattern[] = "a&b,<\r\n\"\"x";
     std::string text = "id,value\r\n";
     for (std::size_t length = 0; length <= 70; ++length) {
         std::string value;
         while (value.size() < length)
-            value += "a&b,<\r\n\"\"x"[value.size() % 12];
+            value += kPattern[value.size() % (sizeof kPattern - 1)];
         text += std::to_string(length) + ",\"" + value + (length % 2 == 0 ? "\xC3\xA9" : "") + "\"\n";
     }
     return text;
