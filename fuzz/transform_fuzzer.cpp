@@ -8,6 +8,7 @@
 #include "convert/transform.h"
 #include "fakes/xmlcheck.h"
 #include "platform/filesystem.h"
+#include "platform/nametext.h"
 
 #include <algorithm>
 #include <array>
