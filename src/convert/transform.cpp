@@ -1,6 +1,7 @@
 #include "convert/transform.h"
 
 #include "convert/decodinginput.h"
+#include "convert/memoryfiles.h"
 #include "platform/filesystem.h"
 #include "platform/nametext.h"
 
@@ -549,42 +550,6 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
 }
 
 namespace {
-
-class MemoryInput final : public InputFile {
-public:
-    explicit MemoryInput(std::string_view text)
-        : m_whole(text)
-        , m_text(text)
-    {
-    }
-    std::size_t read(char* buffer, std::size_t capacity) override
-    {
-        const std::size_t count = std::min(capacity, m_text.size());
-        std::memcpy(buffer, m_text.data(), count);
-        m_text.remove_prefix(count);
-        return count;
-    }
-    std::uint64_t size() const override { return m_whole.size(); }
-    void rewind() override { m_text = m_whole; }
-
-private:
-    std::string_view m_whole;
-    std::string_view m_text;
-};
-
-class StringOutput final : public OutputFile {
-public:
-    explicit StringOutput(std::string& target)
-        : m_target(target)
-    {
-        m_target.clear();
-    }
-    void write(std::string_view bytes) override { m_target.append(bytes); }
-    void commit() override {}
-
-private:
-    std::string& m_target;
-};
 
 class FixedPacing final : public TransformPacing {
 public:

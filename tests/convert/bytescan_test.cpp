@@ -2,6 +2,7 @@
 // write the same documents, byte for byte.
 
 #include "convert/bytescan.h"
+#include "convert/memoryfiles.h"
 #include "convert/textfile.h"
 #include "convert/transform.h"
 #include "platform/filesystem.h"
@@ -27,28 +28,6 @@ void PrintTo(const ScanCase& c, std::ostream* out)
 {
     *out << c.name;
 }
-
-class MemoryInput final : public InputFile {
-public:
-    explicit MemoryInput(std::string_view text)
-        : m_text(text)
-        , m_left(text)
-    {
-    }
-    std::size_t read(char* buffer, std::size_t capacity) override
-    {
-        const std::size_t count = std::min(capacity, m_left.size());
-        std::memcpy(buffer, m_left.data(), count);
-        m_left.remove_prefix(count);
-        return count;
-    }
-    std::uint64_t size() const override { return m_text.size(); }
-    void rewind() override { m_left = m_text; }
-
-private:
-    std::string_view m_text;
-    std::string_view m_left;
-};
 
 std::vector<std::string> linesOf(const std::string& text, std::size_t blockSize, ByteScan scan)
 {

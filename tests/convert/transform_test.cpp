@@ -1,5 +1,6 @@
 #include "convert/transform.h"
 
+#include "convert/memoryfiles.h"
 #include "platform/filesystem.h"
 
 #include "fakes/testnames.h"
@@ -490,40 +491,6 @@ struct Converted {
 
 Converted convertWithNotes(const std::string& text, const XmlLayout& layout, std::size_t blockSize)
 {
-    class Input final : public InputFile {
-    public:
-        explicit Input(const std::string& text)
-            : m_whole(text)
-            , m_text(text)
-        {
-        }
-        std::size_t read(char* buffer, std::size_t capacity) override
-        {
-            const std::size_t count = std::min(capacity, m_text.size());
-            std::memcpy(buffer, m_text.data(), count);
-            m_text.remove_prefix(count);
-            return count;
-        }
-        std::uint64_t size() const override { return m_whole.size(); }
-        void rewind() override { m_text = m_whole; }
-
-    private:
-        std::string_view m_whole;
-        std::string_view m_text;
-    };
-    class Output final : public OutputFile {
-    public:
-        explicit Output(std::string& document)
-            : m_document(document)
-        {
-            m_document.clear();
-        }
-        void write(std::string_view bytes) override { m_document.append(bytes); }
-        void commit() override {}
-
-    private:
-        std::string& m_document;
-    };
     struct Pacing final : TransformPacing {
         void pause(std::uint64_t, std::uint64_t) override {}
         bool rowTags() override { return false; }
@@ -531,8 +498,8 @@ Converted convertWithNotes(const std::string& text, const XmlLayout& layout, std
     } pacing;
     Converted converted;
     TextToXml transform(layout, pacing, blockSize);
-    transform.convert([&] { return std::make_unique<Input>(text); },
-                      [&] { return std::make_unique<Output>(converted.document); });
+    transform.convert([&] { return std::make_unique<MemoryInput>(text); },
+                      [&] { return std::make_unique<StringOutput>(converted.document); });
     converted.notes = transform.notes();
     return converted;
 }
