@@ -1,6 +1,7 @@
 // Ends the built delimora-convert with signals in the middle of writing a large output, and
 // checks that the old output stays as it was and nothing else is left in the output folder.
 
+#include "fakes/childprocess.h"
 #include "fakes/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +23,15 @@ namespace delimora {
 namespace {
 
 using test::readFile;
+
+// The converter starts writing the large output within seconds, and ends within seconds once told to.
+constexpr std::chrono::seconds kWriteLimit{20};
+constexpr std::chrono::seconds kEndLimit{10};
+
+int waitFor(pid_t child)
+{
+    return test::waitForEnd(child, kEndLimit);
+}
 
 const std::string kProgram = std::string(DELIMORA_PROGRAM_DIR) + "/delimora-convert";
 
@@ -51,53 +58,6 @@ pid_t start(const std::vector<std::string>& arguments, Temporary temporary)
     argv.push_back(nullptr);
     ::execve(kProgram.c_str(), argv.data(), environ);
     ::_exit(127);
-}
-
-// The status of a child that must end by itself; one that hangs is killed and fails the test.
-int waitFor(pid_t child)
-{
-    int status = 0;
-    for (int round = 0; round < 2000; ++round) {
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    ADD_FAILURE() << "the converter did not end";
-    return status;
-}
-
-// Waits until `child` has a file in `folder` open and has written into it; false when the child
-// ended before that.
-bool waitUntilWriting(pid_t child, const std::string& folder, const std::string& oldOutput)
-{
-    const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
-    for (int round = 0; round < 20000; ++round) {
-        if (DIR* entries = ::opendir(descriptors.c_str())) {
-            bool writing = false;
-            while (const dirent* entry = ::readdir(entries)) {
-                const std::string link = descriptors + "/" + entry->d_name;
-                char target[4096];
-                const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-                if (length <= 0)
-                    continue;
-                const std::string path(target, static_cast<std::size_t>(length));
-                struct stat status {};
-                if (path.starts_with(folder + "/") && path != oldOutput &&
-                    ::stat(link.c_str(), &status) == 0 && status.st_size > 0)
-                    writing = true;
-            }
-            ::closedir(entries);
-            if (writing)
-                return true;
-        }
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
 }
 
 std::vector<std::string> hiddenNames(const test::TempFolder& folder, const std::string& subFolder)
@@ -138,7 +98,8 @@ TEST_P(Interrupted, TheOldOutputStaysAndNothingElseIsLeft)
     const auto [signalNumber, temporary] = GetParam();
     const std::string oldOutput = output.write("data.xml", "old");
     const pid_t child = start({"-q", "-o", output.path(), inputs() / "data.csv"}, temporary);
-    ASSERT_TRUE(waitUntilWriting(child, output.path(), oldOutput)) << "the converter never wrote";
+    ASSERT_TRUE(test::waitUntilWriting(child, output.path(), oldOutput, kWriteLimit))
+        << "the converter never wrote";
     ::kill(child, signalNumber);
     const int status = waitFor(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -173,7 +134,7 @@ TEST(InterruptedRuns, ARunLeavesTheFilesOfLiveRunsAlone)
 {
     test::TempFolder output;
     const pid_t writing = start({"-q", "-o", output.path(), inputs() / "data.csv"}, Temporary::Named);
-    ASSERT_TRUE(waitUntilWriting(writing, output.path(), {}));
+    ASSERT_TRUE(test::waitUntilWriting(writing, output.path(), {}, kWriteLimit));
     ASSERT_EQ(hiddenNames(output, "").size(), 1u);
     EXPECT_EQ(
         WEXITSTATUS(waitFor(start({"-q", "-o", output.path(), inputs() / "small.csv"}, Temporary::Named))),

@@ -1,6 +1,7 @@
 // Runs the window under its own X server and ends the server while the window writes a large
 // output: the old output stays and nothing else is left in the output folder.
 
+#include "fakes/childprocess.h"
 #include "fakes/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,51 +83,6 @@ private:
     std::string m_display;
 };
 
-int waitFor(pid_t child)
-{
-    int status = 0;
-    for (int round = 0; round < 4000; ++round) {
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    ADD_FAILURE() << "the window did not end";
-    return status;
-}
-
-// Waits until `child` has a file in `folder` other than `oldOutput` open and has written into it.
-bool waitUntilWriting(pid_t child, const std::string& folder, const std::string& oldOutput)
-{
-    const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
-    for (int round = 0; round < 50000; ++round) {
-        if (DIR* entries = ::opendir(descriptors.c_str())) {
-            bool writing = false;
-            while (const dirent* entry = ::readdir(entries)) {
-                const std::string link = descriptors + "/" + entry->d_name;
-                char target[4096];
-                const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-                if (length <= 0)
-                    continue;
-                const std::string path(target, static_cast<std::size_t>(length));
-                struct stat status {};
-                if (path.starts_with(folder + "/") && path != oldOutput &&
-                    ::stat(link.c_str(), &status) == 0 && status.st_size > 0)
-                    writing = true;
-            }
-            ::closedir(entries);
-            if (writing)
-                return true;
-        }
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
-}
-
 class DisplayLoss : public testing::TestWithParam<Temporary> {};
 
 TEST_P(DisplayLoss, LeavesTheOldOutputAndNothingElse)
@@ -160,9 +113,10 @@ TEST_P(DisplayLoss, LeavesTheOldOutputAndNothingElse)
         ::dup2(null, STDERR_FILENO);
         execute({DELIMORA_DISPLAYLOSS_PROGRAM, input, folder / "out"});
     }
-    ASSERT_TRUE(waitUntilWriting(window, folder / "out", oldOutput)) << "the window never wrote";
+    ASSERT_TRUE(test::waitUntilWriting(window, folder / "out", oldOutput, std::chrono::seconds(60)))
+        << "the window never wrote";
     server.end();
-    const int status = waitFor(window);
+    const int status = test::waitForEnd(window, std::chrono::seconds(20));
     // The toolkit ends the program itself when its display is gone.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
     EXPECT_EQ(folder.names("out"), std::vector<std::string>{"data.xml"});
