@@ -12,20 +12,7 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 work="${FUZZ_DIR:-$build/fuzz}"
 seconds="${FUZZ_SECONDS:-120}"
 
-packages=(clang-14 libclang-rt-14-dev libxml2-dev cmake make)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-deps.sh" clang-14 libclang-rt-14-dev libxml2-dev cmake make
 
 mkdir -p "$build"
 cmake -S "$root" -B "$build" \

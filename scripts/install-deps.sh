@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build, the tests and the program need and is missing.
+# Installs, with apt-get, whatever the build, the tests and the program need and is missing;
+# given package names, installs those of them that are missing instead.
+#   scripts/install-deps.sh                  # everything the project needs
+#   scripts/install-deps.sh clang-14 cmake   # only these
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(
     g++ cmake make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libxml2-dev libxml2-utils
