@@ -3,6 +3,7 @@
 #include "cli/filereportlines.h"
 #include "convert/transform.h"
 
+#include "fakes/program.h"
 #include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 #include "fakes/xmlcheck.h"
@@ -12,10 +13,8 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,59 +24,17 @@ namespace {
 using test::exists;
 using test::readFile;
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::execute;
+using test::exitCodeOf;
+using Result = test::ProgramResult;
+using test::readScreen;
+using test::runProgram;
 
-const std::string kProgram = std::string(DELIMORA_PROGRAM_DIR) + "/delimora-convert";
-
-[[noreturn]] void execute(const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-}
-
-int waitFor(pid_t child)
-{
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs `program` in `folder` with standard output and error going to files.
-Result run(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments)
-{
-    const std::string outPath = folder + "/.stdout";
-    const std::string errPath = folder + "/.stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(126);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        execute(program, arguments);
-    }
-    Result result;
-    result.exitCode = waitFor(child);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return result;
-}
+const std::string& kProgram = test::kConverter;
 
 Result convert(const test::TempFolder& folder, const std::vector<std::string>& arguments)
 {
-    return run(folder.path(), kProgram, arguments);
+    return runProgram(folder.path(), kProgram, arguments);
 }
 
 std::string errorLine(const std::string& text)
@@ -101,7 +58,8 @@ TEST(ConvertCommand, WritesWhatTheWindowWritesBesideEachInput)
     EXPECT_EQ(result.err, "");  // no progress bar when standard error is no terminal
     EXPECT_EQ(readFile(folder / "people.xml"), convertText(people, XmlLayout{}));
     EXPECT_EQ(readFile(folder / "sub/latin.xml"), convertText(latin, XmlLayout{}));
-    const Result lint = run(folder.path(), "/usr/bin/xmllint", {"--noout", "people.xml", "sub/latin.xml"});
+    const Result lint =
+        runProgram(folder.path(), "/usr/bin/xmllint", {"--noout", "people.xml", "sub/latin.xml"});
     EXPECT_EQ(lint.exitCode, 0) << lint.err;
 }
 
@@ -368,19 +326,9 @@ TEST(ConvertCommand, ShowsProgressOnlyOnATerminal)
             execute(kProgram,
                     quiet ? std::vector<std::string>{"-q", "a.csv"} : std::vector<std::string>{"a.csv"});
         }
-        std::string screen;
-        char buffer[4096];
-        for (;;) {
-            pollfd wanted{terminal, POLLIN, 0};
-            if (::poll(&wanted, 1, 10000) <= 0)
-                break;
-            const ssize_t count = ::read(terminal, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            screen.append(buffer, static_cast<std::size_t>(count));
-        }
+        const std::string screen = readScreen(terminal);
         ::close(terminal);
-        EXPECT_EQ(waitFor(child), 0);
+        EXPECT_EQ(exitCodeOf(child), 0);
         EXPECT_EQ(screen.find("Processing: a.csv") != std::string::npos, !quiet) << screen;
         EXPECT_EQ(screen.find("100%") != std::string::npos, !quiet) << screen;
         EXPECT_EQ(screen.find("1 of 1 file converted.") != std::string::npos, !quiet) << screen;
@@ -415,20 +363,10 @@ TEST(ConvertCommand, ShowsTheMegabytesReadOfAStream)
         }
         ::close(pipe);
     });
-    std::string screen;
-    char buffer[4096];
-    for (;;) {
-        pollfd wanted{terminal, POLLIN, 0};
-        if (::poll(&wanted, 1, 10000) <= 0)
-            break;
-        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        screen.append(buffer, static_cast<std::size_t>(count));
-    }
+    const std::string screen = readScreen(terminal);
     writer.join();
     ::close(terminal);
-    EXPECT_EQ(waitFor(child), 0) << screen;
+    EXPECT_EQ(exitCodeOf(child), 0) << screen;
     EXPECT_NE(screen.find("MB read] Processing: feed.csv"), std::string::npos) << screen;
     EXPECT_NE(screen.find("1 of 1 file converted."), std::string::npos) << screen;
 }

@@ -1,16 +1,14 @@
 // The built delimora-convert with several jobs gives what one job gives: the same output bytes,
 // the later of two inputs with one output winning, the same failures in the same order.
 
+#include "fakes/program.h"
 #include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace delimora {
 namespace {
@@ -18,40 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 
-const std::string kProgram = std::string(DELIMORA_PROGRAM_DIR) + "/delimora-convert";
-
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Result run(const std::string& folder, const std::vector<std::string>& arguments)
+test::ProgramResult run(const std::string& folder, const std::vector<std::string>& arguments)
 {
-    const std::string outPath = folder + ".stdout";
-    const std::string errPath = folder + ".stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(126);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(kProgram.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Result result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
+    return test::runProgram(folder, test::kConverter, arguments);
 }
 
 // Every file under `root` with its bytes; folders as "/".
@@ -113,7 +80,7 @@ TEST_P(SeveralJobs, GiveWhatOneJobGives)
     writeTree(folder, "one");
     std::vector<std::string> arguments = {"-j", "1"};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    const Result one = run(folder / "one", arguments);
+    const test::ProgramResult one = run(folder / "one", arguments);
     const auto expected = contentsOf(folder / "one");
     ASSERT_EQ(one.exitCode, 1);  // the tree holds failures
     ASSERT_NE(one.err, "");
@@ -122,7 +89,7 @@ TEST_P(SeveralJobs, GiveWhatOneJobGives)
         const std::string root = std::string("jobs") + jobs;
         writeTree(folder, root);
         arguments[1] = jobs;
-        const Result several = run(folder / root, arguments);
+        const test::ProgramResult several = run(folder / root, arguments);
         EXPECT_EQ(several.exitCode, one.exitCode) << jobs;
         EXPECT_EQ(several.out, one.out) << jobs;
         EXPECT_EQ(several.err, one.err) << jobs;
