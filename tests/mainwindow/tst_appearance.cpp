@@ -4,6 +4,7 @@
 
 #include "fakes/palettes.h"
 #include "platform/qt/qtdialogs.h"
+#include "useractions.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <map>
 
 using namespace delimora;
+using delimora::test::whenShown;
 using delimora::test::WindowFixture;
 
 namespace {
@@ -116,20 +118,6 @@ public:
 private:
     QPalette m_before;
 };
-
-// Acts on the next modal dialog of type Dialog as soon as it shows.
-template <typename Dialog> void whenShown(std::function<void(Dialog&)> act)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            act(*dialog);
-        }
-    });
-    poll->start(10);
-}
 
 }  // namespace
 

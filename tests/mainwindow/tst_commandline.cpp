@@ -2,41 +2,18 @@
 // them: they reach the list exactly as a drop of them does.
 
 #include "mainwindow/listfilling.h"
+#include "useractions.h"
 #include "windowfixture.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QtTest>
 
 using namespace delimora;
+using delimora::test::itemsOf;
 using delimora::test::WindowFixture;
 
 namespace {
 
 using Items = std::vector<std::string>;
-
-Items itemsOf(FileListView& list)
-{
-    Items items;
-    for (int i = 1; i <= list.count(); ++i)
-        items.push_back(list.itemText(i));
-    return items;
-}
-
-void dropOnto(FileListView& list, const std::vector<std::string>& paths)
-{
-    QList<QUrl> urls;
-    for (const std::string& path : paths)
-        urls << QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint point = list.viewport()->rect().center();
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &enter);
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &drop);
-}
 
 }  // namespace
 
@@ -100,7 +77,8 @@ void CommandLineTest::namedFilesAndFoldersAreAddedAsADropAddsThem()
     QCOMPARE(fromCommandLine, (Items{base + "/first.csv", base + "/folder/b.txt", base + "/folder/sub/c.csv",
                                      base + "/last.txt", missing}));
     MainWindow& dropped = fixture.start();
-    dropOnto(dropped.list(), {base + "/first.csv", base + "/folder", base + "/last.txt", missing});
+    QVERIFY(test::dropFiles(dropped.list(),
+                            {base + "/first.csv", base + "/folder", base + "/last.txt", missing}));
     QCOMPARE(itemsOf(dropped.list()), fromCommandLine);
     QVERIFY(fixture.dialogs.messages.empty());
 }

@@ -1,5 +1,6 @@
 // The input list on the real widget: removal, clearing and reordering, and the busy window.
 
+#include "useractions.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>
@@ -8,17 +9,10 @@
 #include <QtTest>
 
 using namespace delimora;
+using delimora::test::itemsOf;
 using delimora::test::WindowFixture;
 
 namespace {
-
-std::vector<std::string> itemsOf(FileListView& list)
-{
-    std::vector<std::string> items;
-    for (int i = 1; i <= list.count(); ++i)
-        items.push_back(list.itemText(i));
-    return items;
-}
 
 QPoint centreOfItem(FileListView& list, int index)
 {

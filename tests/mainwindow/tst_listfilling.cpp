@@ -3,6 +3,7 @@
 
 #include "filelist/samples.h"
 #include "platform/eventpump.h"
+#include "useractions.h"
 #include "windowfixture.h"
 
 #include <QDropEvent>
@@ -14,41 +15,14 @@
 #include <memory>
 
 using namespace delimora;
+using delimora::test::dragAndDrop;
+using delimora::test::fileUrl;
+using delimora::test::itemsOf;
 using delimora::test::WindowFixture;
 
 namespace {
 
 using Items = std::vector<std::string>;
-
-Items itemsOf(FileListView& list)
-{
-    Items items;
-    for (int i = 1; i <= list.count(); ++i)
-        items.push_back(list.itemText(i));
-    return items;
-}
-
-// A URL of a local path given as bytes, percent-encoded as a file manager puts it.
-QUrl fileUrl(const std::string& path)
-{
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
-
-// Sends a drag entering the list and, when it was accepted, the drop. Returns whether the
-// drag was accepted.
-bool dragAndDrop(FileListView& list, QMimeData& data)
-{
-    const QPointF point = list.viewport()->rect().center();
-    QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &enter);
-    QDragMoveEvent move(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &move);
-    if (!enter.isAccepted() || !move.isAccepted())
-        return false;
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.viewport(), &drop);
-    return drop.isAccepted();
-}
 
 std::string unscrambled(const std::optional<std::string>& stored)
 {

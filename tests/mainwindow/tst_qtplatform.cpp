@@ -24,28 +24,16 @@
 
 #include "fakes/environment.h"
 #include "fakes/tempfolder.h"
+#include "useractions.h"
 
 #include <functional>
 
 using namespace delimora;
+using delimora::test::whenShown;
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-// Acts on the next modal dialog of type Dialog as soon as it shows.
-template <typename Dialog> void whenShown(std::function<void(Dialog&)> act)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            act(*dialog);
-        }
-    });
-    poll->start(10);
-}
 
 std::string bytes(const QString& path)
 {
