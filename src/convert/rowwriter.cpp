@@ -39,11 +39,12 @@ constexpr std::size_t kPadding = 32;
 
 // Finding the special bytes of a line. Each byte that may need more than a copy gets a mark,
 // one bit per byte in words of 64, and so does the end of the line, so that every walk over
-// the marks stops there. Both forms below mark at least the bytes the table does not copy.
+// the marks stops there. Both forms below mark at least the bytes the table does not copy, and
+// return the first word of marks, so that a short line's marks need not be read back.
 
 // Marks the bytes whose class in `table` is not a plain copy.
-void markSpecialBytesPortable(const unsigned char* line, std::size_t length,
-                              const std::array<unsigned char, 256>& table, std::uint64_t* marks)
+std::uint64_t markSpecialBytesPortable(const unsigned char* line, std::size_t length,
+                                       const std::array<unsigned char, 256>& table, std::uint64_t* marks)
 {
     for (std::size_t word = 0; word <= length / 64; ++word) {
         const unsigned char* const from = line + word * 64;
@@ -55,6 +56,7 @@ void markSpecialBytesPortable(const unsigned char* line, std::size_t length,
             bits |= std::uint64_t{1} << count;
         marks[word] = bits;
     }
+    return marks[0];
 }
 
 #ifdef __SSE2__
@@ -73,8 +75,10 @@ inline unsigned specialBytesOf16(const unsigned char* from, __m128i separator)
 }
 
 // Reads up to 16 bytes past the end of the line (lines come with slack behind them).
-[[gnu::always_inline]] inline void markSpecialBytesVector(const unsigned char* line, std::size_t length,
-                                                          unsigned char separator, std::uint64_t* marks)
+[[gnu::always_inline]] inline std::uint64_t markSpecialBytesVector(const unsigned char* line,
+                                                                   std::size_t length,
+                                                                   unsigned char separator,
+                                                                   std::uint64_t* marks)
 {
     const __m128i separators = _mm_set1_epi8(static_cast<char>(separator));
     const auto marksOf = [&](std::size_t word, std::size_t blocks) {
@@ -91,7 +95,9 @@ inline unsigned specialBytesOf16(const unsigned char* from, __m128i separator)
     // The last word only from the blocks that hold part of the line; what lies behind it is cut off.
     const std::size_t rest = length % 64;
     const std::uint64_t inLine = (std::uint64_t{1} << rest) - 1;
-    marks[lastWord] = (marksOf(lastWord, rest / 16 + 1) & inLine) | (std::uint64_t{1} << rest);
+    const std::uint64_t last = (marksOf(lastWord, rest / 16 + 1) & inLine) | (std::uint64_t{1} << rest);
+    marks[lastWord] = last;
+    return lastWord == 0 ? last : marks[0];
 }
 #endif
 
@@ -99,9 +105,10 @@ inline unsigned specialBytesOf16(const unsigned char* from, __m128i separator)
 // short line's marks stay in a register while its fields are written.
 class MarkWalk {
 public:
-    explicit MarkWalk(const std::uint64_t* marks)
+    // `first` is marks[0].
+    MarkWalk(const std::uint64_t* marks, std::uint64_t first)
         : m_marks(marks)
-        , m_bits(marks[0])
+        , m_bits(first)
     {
     }
 
@@ -355,15 +362,14 @@ std::size_t RowWriter::columnCount() const
     return m_names.count == ColumnNames::kOpenEnded ? m_openColumns : m_names.count;
 }
 
-[[gnu::always_inline]] inline void RowWriter::markSpecialBytes(const unsigned char* text, std::size_t length)
+[[gnu::always_inline]] inline std::uint64_t RowWriter::markSpecialBytes(const unsigned char* text,
+                                                                        std::size_t length)
 {
 #ifdef __SSE2__
-    if (m_scan == ByteScan::Vector) {
-        markSpecialBytesVector(text, length, m_separatorByte, m_marks.data());
-        return;
-    }
+    if (m_scan == ByteScan::Vector)
+        return markSpecialBytesVector(text, length, m_separatorByte, m_marks.data());
 #endif
-    markSpecialBytesPortable(text, length, m_table, m_marks.data());
+    return markSpecialBytesPortable(text, length, m_table, m_marks.data());
 }
 
 bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
@@ -379,8 +385,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t end = line.size();
     char* out = writer.reserve(worst);
-    markSpecialBytes(text, end);
-    MarkWalk marks(m_marks.data());
+    MarkWalk marks(m_marks.data(), markSpecialBytes(text, end));
     // Held in locals: the compiler must assume that every byte written to `out` may change a
     // member, and would otherwise load them again after each one.
     const Piece* piece = m_pieces[layout].data();
@@ -510,23 +515,29 @@ void RowWriter::endRow(XmlWriter& writer, YieldPlaces& places)
 
 void RowWriter::writeEscaped(XmlWriter& writer, std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        // A piece at a time, so that the marks and the room the piece needs stay bounded; a
-        // piece never cuts a UTF-8 sequence.
-        std::size_t end = std::min(text.size(), begin + kLongLine);
-        while (m_encoding == TextEncoding::Utf8 && end < text.size() && (bytes[end] & 0xC0) == 0x80)
+    // A piece at a time, so that the marks and the room a piece needs stay bounded; a piece
+    // never cuts a UTF-8 sequence.
+    while (text.size() > kLongLine) {
+        std::size_t end = kLongLine;
+        while (m_encoding == TextEncoding::Utf8 && end < text.size() &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
             ++end;
-        markSpecialBytes(bytes + begin, end - begin);
-        MarkWalk marks(m_marks.data());
-        char* out = writer.reserve((end - begin) * kMaxGrowth + kPadding);
-        std::size_t at = 0;
-        // The text is valid and no separator ends it: this reaches its end.
-        writeField(out, bytes + begin, at, end - begin, marks, m_replacements.data(), kNoSeparator);
-        writer.commit(out);
-        begin = end;
+        writeEscapedPiece(writer, text.substr(0, end));
+        text.remove_prefix(end);
     }
+    if (!text.empty())
+        writeEscapedPiece(writer, text);
+}
+
+void RowWriter::writeEscapedPiece(XmlWriter& writer, std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    MarkWalk marks(m_marks.data(), markSpecialBytes(bytes, text.size()));
+    char* out = writer.reserve(text.size() * kMaxGrowth + kPadding);
+    std::size_t at = 0;
+    // The text is valid and no separator ends it: this reaches its end.
+    writeField(out, bytes, at, text.size(), marks, m_replacements.data(), kNoSeparator);
+    writer.commit(out);
 }
 
 void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)

@@ -154,12 +154,15 @@ private:
     };
 
     void buildPieces(const std::string& rowTag);
-    // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end.
-    void markSpecialBytes(const unsigned char* text, std::size_t length);
+    // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end;
+    // returns the first word of marks.
+    std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
     // Writes `text` escaped, a separator byte in it as any other (a field split beforehand, or a
     // quoted value). It must be valid in the document's encoding and have 16 readable bytes
     // behind it.
     void writeEscaped(XmlWriter& writer, std::string_view text);
+    // The same for a piece short enough for one pass (64 KiB and the rest of a sequence).
+    void writeEscapedPiece(XmlWriter& writer, std::string_view text);
     // Writes the markup before column `column`'s value (or, at columnCount(), after the last).
     void writeMarkup(XmlWriter& writer, std::size_t column);
     void appendName(XmlWriter& writer, std::size_t column, std::size_t nameAt);

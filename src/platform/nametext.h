@@ -13,7 +13,7 @@ namespace delimora {
 // there are none: a byte that cannot start one, a longer form than needed, a surrogate, a value
 // beyond U+10FFFF, or a sequence cut short. What the program takes as UTF-8 is decided here.
 //   utf8SequenceLength("\xC3\xA9t\xC3\xA9") == 2;  utf8SequenceLength("\xC0\xAF") == 0
-inline int utf8SequenceLength(std::string_view text)
+[[gnu::always_inline]] inline int utf8SequenceLength(std::string_view text)
 {
     if (text.empty())
         return 0;
