@@ -26,6 +26,7 @@ enum ByteClass : unsigned char {
     kSeparator,       // a one-byte separator ends the field
     kLineFeed,        // only inside a quoted value: kept
     kCarriageReturn,  // only inside a quoted value: a reference, so that parsers keep it
+    kQuote,           // looked at in quoted lines only: it may open, close or double
 };
 
 // The longest text one input byte becomes ("&amp;").
@@ -61,30 +62,32 @@ std::uint64_t markSpecialBytesPortable(const unsigned char* line, std::size_t le
 
 #ifdef __SSE2__
 // Marks 16 bytes at once: below 0x20 or not ASCII (both below 0x20 as signed bytes), "&", "<",
-// ">" and the separator. Some of them are plain after all (a tab, a Windows-1252 letter); the
-// escaping has the last word on those.
-inline unsigned specialBytesOf16(const unsigned char* from, __m128i separator)
+// ">", the separator, and with `kQuotes` the quotation mark. Some of them are plain after all (a
+// tab, a Windows-1252 letter); the escaping has the last word on those.
+template <bool kQuotes> inline unsigned specialBytesOf16(const unsigned char* from, __m128i separator)
 {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
     const __m128i markup = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
         _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator))));
+    __m128i special = _mm_or_si128(_mm_or_si128(low, markup), _mm_cmpeq_epi8(chunk, separator));
+    if constexpr (kQuotes)
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
 }
 
 // Reads up to 16 bytes past the end of the line (lines come with slack behind them).
-[[gnu::always_inline]] inline std::uint64_t markSpecialBytesVector(const unsigned char* line,
-                                                                   std::size_t length,
-                                                                   unsigned char separator,
-                                                                   std::uint64_t* marks)
+template <bool kQuotes>
+[[gnu::always_inline]] inline std::uint64_t
+markSpecialBytesVector(const unsigned char* line, std::size_t length, unsigned char separator,
+                       std::uint64_t* marks)
 {
     const __m128i separators = _mm_set1_epi8(static_cast<char>(separator));
     const auto marksOf = [&](std::size_t word, std::size_t blocks) {
         std::uint64_t bits = 0;
         for (std::size_t block = 0; block < blocks; ++block)
-            bits |= std::uint64_t{specialBytesOf16(line + word * 64 + block * 16, separators)}
+            bits |= std::uint64_t{specialBytesOf16<kQuotes>(line + word * 64 + block * 16, separators)}
                     << (block * 16);
         return bits;
     };
@@ -187,7 +190,7 @@ inline char* copyRun(char* out, const unsigned char* from, std::size_t size)
 
 // Walking the fields.
 
-enum class FieldEnd { Separator, Text, NotUtf8 };
+enum class FieldEnd { Separator, Text, NotUtf8, OpenQuote };
 
 // For text that no byte ends early (a field split beforehand, a quoted value): no byte equals it.
 constexpr int kNoSeparator = -1;
@@ -216,6 +219,42 @@ constexpr int kNoSeparator = -1;
         if (at > mark + 1)
             marks.skipTo(at);  // the rest of a UTF-8 sequence is marked too
     }
+}
+
+// The same for a field of a quoted line, whose quotation marks are marked too: a field that
+// begins with a quote runs to the next quote that is not doubled (separators inside are text,
+// "" stands for one quote), and what follows the closing quote up to the separator is appended
+// as it stands, a quote there being an ordinary character. OpenQuote when the line ends inside
+// the quotes: the value goes on past the line.
+[[gnu::always_inline]] inline FieldEnd writeQuotedField(char*& out, const unsigned char* text,
+                                                        std::size_t& at, std::size_t end, MarkWalk& marks,
+                                                        const ByteReplacement* replacements, int separator)
+{
+    if (at < end && text[at] == '"') {
+        marks.skipTo(++at);
+        for (;;) {
+            const std::size_t mark = marks.next();
+            out = copyRun(out, text + at, mark - at);
+            if (mark == end)
+                return FieldEnd::OpenQuote;
+            marks.pass();
+            if (text[mark] == '"') {
+                at = mark + 1;
+                if (at < end && text[at] == '"') {
+                    *out++ = '"';
+                    marks.skipTo(++at);
+                    continue;
+                }
+                break;
+            }
+            at = mark;
+            if (!escapeMarkedByte(out, text, at, end, replacements))
+                return FieldEnd::NotUtf8;
+            if (at > mark + 1)
+                marks.skipTo(at);
+        }
+    }
+    return writeField(out, text, at, end, marks, replacements, separator);
 }
 
 // Copies a piece of markup. Short ones move as one fixed block; the padding behind each piece
@@ -264,6 +303,9 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
         m_separator.size() == 1 && (encoding == TextEncoding::Windows1252 || separatorByte < 0x80);
     if (m_singleByteSeparator)
         m_table[separatorByte] = kSeparator;
+    m_quotedTable = m_table;
+    if (m_quotedTable['"'] == kCopy)
+        m_quotedTable['"'] = kQuote;
     // What the escaping writes for each byte; it only follows the table.
     for (std::size_t byte = 0; byte < 256; ++byte) {
         ByteReplacement& replacement = m_replacements[byte];
@@ -287,7 +329,8 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
         case kNonAscii:
             replacement.size = ByteReplacement::kSequence;
             break;
-        default:  // kCopy, kLineFeed, and kSeparator: a separator byte that reaches the escaping is kept
+        default:  // kCopy, kLineFeed, kQuote, and kSeparator: a separator byte that reaches the escaping is
+                  // kept
             break;
         }
     }
@@ -362,14 +405,15 @@ std::size_t RowWriter::columnCount() const
     return m_names.count == ColumnNames::kOpenEnded ? m_openColumns : m_names.count;
 }
 
+template <bool kQuotes>
 [[gnu::always_inline]] inline std::uint64_t RowWriter::markSpecialBytes(const unsigned char* text,
                                                                         std::size_t length)
 {
 #ifdef __SSE2__
     if (m_scan == ByteScan::Vector)
-        return markSpecialBytesVector(text, length, m_separatorByte, m_marks.data());
+        return markSpecialBytesVector<kQuotes>(text, length, m_separatorByte, m_marks.data());
 #endif
-    return markSpecialBytesPortable(text, length, m_table, m_marks.data());
+    return markSpecialBytesPortable(text, length, kQuotes ? m_quotedTable : m_table, m_marks.data());
 }
 
 bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
@@ -385,7 +429,7 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t end = line.size();
     char* out = writer.reserve(worst);
-    MarkWalk marks(m_marks.data(), markSpecialBytes(text, end));
+    MarkWalk marks(m_marks.data(), markSpecialBytes<false>(text, end));
     // Held in locals: the compiler must assume that every byte written to `out` may change a
     // member, and would otherwise load them again after each one.
     const Piece* piece = m_pieces[layout].data();
@@ -418,6 +462,51 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     if (fieldEnd == FieldEnd::Separator && m_encoding == TextEncoding::Utf8)
         return isValidUtf8(line.substr(at));
     return true;
+}
+
+RowWriter::QuotedLine RowWriter::writeQuoted(XmlWriter& writer, std::string_view line, bool rowTags,
+                                             YieldPlaces& places)
+{
+    const int layout = rowTags ? 1 : 0;
+    const std::size_t worst = line.size() * kMaxGrowth + m_markupPerRow[layout] + kPadding;
+    if (!m_singleByteSeparator || m_separatorByte == '"' || line.size() > kLongLine ||
+        m_pieces[layout].empty() || worst > XmlWriter::kCapacity)
+        return QuotedLine::GoesOn;
+
+    const auto* text = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t end = line.size();
+    char* out = writer.reserve(worst);
+    MarkWalk marks(m_marks.data(), markSpecialBytes<true>(text, end));
+    const Piece* piece = m_pieces[layout].data();
+    const Piece* const rowClosing = piece + m_pieces[layout].size() - 1;
+    const ByteReplacement* replacements = m_replacements.data();
+    const int separator = m_separatorByte;
+
+    std::size_t at = 0;
+    FieldEnd fieldEnd = FieldEnd::Separator;
+    for (; piece != rowClosing && fieldEnd == FieldEnd::Separator; ++piece) {
+        out = copyMarkup(out, piece->text, piece->size);
+        fieldEnd = writeQuotedField(out, text, at, end, marks, replacements, separator);
+    }
+    // Fields beyond the columns are not written, but they too decide the encoding, and whether
+    // the record ends with the line: they are escaped into the room behind and dropped.
+    for (char* dropped = out; fieldEnd == FieldEnd::Separator;)
+        fieldEnd = writeQuotedField(dropped, text, at, end, marks, replacements, separator);
+    if (fieldEnd == FieldEnd::NotUtf8)
+        return QuotedLine::NotUtf8;
+    if (fieldEnd == FieldEnd::OpenQuote)
+        return QuotedLine::GoesOn;  // nothing committed, nothing passed
+    for (; piece != rowClosing; ++piece)
+        out = copyMarkup(out, piece->text, piece->size);
+    out = copyMarkup(out, rowClosing->text, rowClosing->size);
+    writer.commit(out);
+    // One place per element, as a row written field by field passes them.
+    const int elements = static_cast<int>(m_pieces[layout].size() - 1);
+    if (!places.passMany(elements)) {
+        for (int element = 0; element < elements; ++element)
+            places.pass();
+    }
+    return QuotedLine::Written;
 }
 
 void RowWriter::appendName(XmlWriter& writer, std::size_t column, std::size_t nameAt)
@@ -532,7 +621,7 @@ void RowWriter::writeEscaped(XmlWriter& writer, std::string_view text)
 void RowWriter::writeEscapedPiece(XmlWriter& writer, std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    MarkWalk marks(m_marks.data(), markSpecialBytes(bytes, text.size()));
+    MarkWalk marks(m_marks.data(), markSpecialBytes<false>(bytes, text.size()));
     char* out = writer.reserve(text.size() * kMaxGrowth + kPadding);
     std::size_t at = 0;
     // The text is valid and no separator ends it: this reaches its end.

@@ -125,6 +125,13 @@ public:
     // The line must be followed by LineReader::kLineSlack readable bytes, as LineReader's are.
     bool write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
 
+    // A line of a quoted file that starts outside quotes, written whole when every quote it opens
+    // closes in it (and the separator is one byte, other than the quote); GoesOn, with nothing
+    // written, when a value goes on past the line or the line needs the field-by-field way
+    // (the caller then splits it with FieldSplitter); NotUtf8 as write() returns false.
+    enum class QuotedLine { Written, GoesOn, NotUtf8 };
+    QuotedLine writeQuoted(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
+
     // A line that comes in parts (never an empty one): startRow(), then writePart() for each
     // part, the last with `lineEnds`. writePart() returns how many bytes of the part it used
     // (the rest must come again in front of the next part), or npos when the text is not UTF-8
@@ -155,8 +162,8 @@ private:
 
     void buildPieces(const std::string& rowTag);
     // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end;
-    // returns the first word of marks.
-    std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
+    // returns the first word of marks. With `kQuotes`, quotation marks are marked too.
+    template <bool kQuotes> std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
     // Writes `text` escaped, a separator byte in it as any other (a field split beforehand, or a
     // quoted value). It must be valid in the document's encoding and have 16 readable bytes
     // behind it.
@@ -176,6 +183,7 @@ private:
     std::string m_rowOpen[2];
     std::string m_rowClose[2];
     std::array<unsigned char, 256> m_table{};           // escapes, and the separator when it is one byte
+    std::array<unsigned char, 256> m_quotedTable{};     // the same with the quotation mark
     std::array<ByteReplacement, 256> m_replacements{};  // what each byte of a field becomes
     bool m_singleByteSeparator = false;
     unsigned char m_separatorByte = 0;

@@ -420,12 +420,22 @@ bool TextToXml::convertLines(TextEncoding encoding, const std::string& separator
         while (nextLine(line)) {
             anyDataLine = true;
             pass();
-            // Most lines open no quote: outside quotes they are split as plain lines are.
-            if (!m_splitter.inQuotes() && !m_splitter.opensQuote(line)) {
-                m_splitter.skip(line);
-                if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+            // Most lines open no quote: outside quotes they are split as plain lines are. Most
+            // of the others close each quote they open, and are written whole as well.
+            if (!m_splitter.inQuotes()) {
+                if (!m_splitter.opensQuote(line)) {
+                    m_splitter.skip(line);
+                    if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+                        return false;
+                    continue;
+                }
+                const RowWriter::QuotedLine written = m_rows->writeQuoted(writer, line, m_rowTags, *this);
+                if (written == RowWriter::QuotedLine::NotUtf8)
                     return false;
-                continue;
+                if (written == RowWriter::QuotedLine::Written) {
+                    m_splitter.skip(line);
+                    continue;
+                }
             }
             if (utf8 && !isValidUtf8(line))
                 return false;

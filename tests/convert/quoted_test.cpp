@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace delimora {
 namespace {
 
@@ -149,6 +151,111 @@ TEST(QuotedFieldsOutput, FilesWithoutQuotesConvertAsInPlainMode)
             XmlLayout quoted = plain;
             quoted.quoted = true;
             EXPECT_EQ(convertText(input, quoted), convertText(input, plain)) << input;
+        }
+    }
+}
+
+// The records of `text` by the quoted rules, read the simplest way: a byte at a time.
+std::vector<std::vector<std::string>> recordsOf(std::string_view text, char separator)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    const auto lineEndAt = [&](std::size_t position) {
+        return text[position] == '\n' || text[position] == '\r';
+    };
+    while (at < text.size()) {
+        if (fields.empty() && lineEndAt(at)) {  // an empty line outside quotes: no record
+            at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+            continue;
+        }
+        std::string field;
+        if (text[at] == '"') {
+            for (++at; at < text.size(); ++at) {
+                if (text[at] == '"') {
+                    if (at + 1 < text.size() && text[at + 1] == '"') {
+                        field += '"';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field += text[at];
+            }
+        }
+        while (at < text.size() && text[at] != separator && !lineEndAt(at))
+            field += text[at++];
+        fields.push_back(field);
+        if (at < text.size() && text[at] == separator) {
+            ++at;
+            if (at == text.size())
+                fields.emplace_back();
+            continue;
+        }
+        records.push_back(std::move(fields));
+        fields.clear();
+        if (at < text.size())
+            at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    if (!fields.empty())
+        records.push_back(std::move(fields));
+    return records;
+}
+
+// Random files of quoted and plain fields (markup, quotes mid-field and doubled, separators and
+// line ends inside quotes, text after a closing quote, short and long records, characters of
+// two and three bytes), read back as the simple reading above reads them: whole lines written
+// at once and records that span lines must agree.
+TEST(QuotedFieldsOutput, RandomFilesReadBackAsTheSimpleReadingReadsThem)
+{
+    std::mt19937 random(20261213);
+    const auto pick = [&](std::initializer_list<const char*> choices) {
+        return std::string(*(choices.begin() + random() % choices.size()));
+    };
+    for (int file = 0; file < 60; ++file) {
+        const bool unclosedAtEnd = file % 10 == 9;
+        std::string text = "a,b,c\n";
+        for (int record = 0; record < 25; ++record) {
+            const int fields = 1 + static_cast<int>(random() % 5);
+            for (int field = 0; field < fields; ++field) {
+                if (field > 0)
+                    text += ',';
+                const bool quoted = random() % 3 != 0;
+                if (quoted) {
+                    text += '"';
+                    for (int piece = static_cast<int>(random() % 6); piece > 0; --piece)
+                        text += pick({"x", "yz", ",", "\"\"", "\r\n", "\n", "\r", "&", "<>", "\xC3\xA9",
+                                      "\xE2\x82\xAC", " ", "\t"});
+                    text += '"';
+                }
+                for (int piece = static_cast<int>(random() % 3); piece > 0; --piece)
+                    text += pick({"p", "q r", "&", "<", "\"", "\xC3\xA9", "\t"});
+            }
+            text += random() % 4 == 0 ? "\r\n" : "\n";
+            if (random() % 8 == 0)
+                text += "\n";  // an empty line
+        }
+        if (unclosedAtEnd)
+            text += "1,\"open\n,x";
+
+        std::vector<XmlRow> expected;
+        const auto records = recordsOf(text, ',');
+        for (std::size_t record = 1; record < records.size(); ++record) {
+            XmlRow row;
+            for (std::size_t column = 0; column < 3; ++column)
+                row.emplace_back(std::string(1, static_cast<char>('a' + column)),
+                                 column < records[record].size() ? records[record][column] : "");
+            expected.push_back(row);
+        }
+        XmlLayout layout;
+        layout.quoted = true;
+        for (const std::size_t blockSize : {kDefaultReadBlockSize, std::size_t{5}}) {
+            const std::string document = convertText(text, layout, true, blockSize);
+            std::string error;
+            const auto root = test::parseXml(document, &error);
+            ASSERT_TRUE(root) << error << "\n" << document;
+            ASSERT_EQ(test::rowsOf(*root), expected) << text;
         }
     }
 }
