@@ -53,6 +53,8 @@ std::size_t DecodingInput::readRaw(char* buffer, std::size_t capacity)
 
 std::size_t DecodingInput::read(char* buffer, std::size_t capacity)
 {
+    if (!m_started && capacity >= 2)
+        return readFirst(buffer, capacity);
     if (!m_started) {
         m_started = true;
         while (m_prefixSize < 2) {
@@ -61,20 +63,10 @@ std::size_t DecodingInput::read(char* buffer, std::size_t capacity)
                 break;
             m_prefixSize += count;
         }
-        if (m_prefixSize == 2) {
-            const auto first = static_cast<unsigned char>(m_prefix[0]);
-            const auto second = static_cast<unsigned char>(m_prefix[1]);
-            if (first == 0xFF && second == 0xFE)
-                m_kind = Kind::Utf16LittleEndian;
-            else if (first == 0xFE && second == 0xFF)
-                m_kind = Kind::Utf16BigEndian;
-        }
-        if (m_kind != Kind::AsItIs) {
+        if (m_prefixSize == 2)
+            startDecoding(m_prefix, 0);
+        if (m_kind != Kind::AsItIs)
             m_prefixSize = 0;
-            m_raw.reset(new unsigned char[kRawBlock]);
-            // Each code unit gives at most 3 bytes; a pair, 4 from 4.
-            m_decoded.reset(new char[kRawBlock / 2 * 3 + 8]);
-        }
     }
     if (capacity == 0)
         return 0;
@@ -97,6 +89,45 @@ std::size_t DecodingInput::read(char* buffer, std::size_t capacity)
     std::memcpy(buffer, m_decoded.get() + m_decodedBegin, count);
     m_decodedBegin += count;
     return count;
+}
+
+std::size_t DecodingInput::readFirst(char* buffer, std::size_t capacity)
+{
+    // The mark is looked for in the first block read, so that a small file takes no read more
+    // than its bytes need.
+    m_started = true;
+    std::size_t count = 0;
+    while (count < 2) {
+        const std::size_t more = readRaw(buffer + count, capacity - count);
+        if (more == 0)
+            break;
+        count += more;
+    }
+    if (count < 2)
+        return count;
+    startDecoding(buffer, count - 2);
+    if (m_kind == Kind::AsItIs)
+        return count;
+    // What followed the mark is the first of the text to decode.
+    std::memcpy(m_raw.get(), buffer + 2, count - 2);
+    m_rawSize = count - 2;
+    return read(buffer, capacity);
+}
+
+void DecodingInput::startDecoding(const char* mark, std::size_t alreadyRead)
+{
+    const auto first = static_cast<unsigned char>(mark[0]);
+    const auto second = static_cast<unsigned char>(mark[1]);
+    if (first == 0xFF && second == 0xFE)
+        m_kind = Kind::Utf16LittleEndian;
+    else if (first == 0xFE && second == 0xFF)
+        m_kind = Kind::Utf16BigEndian;
+    if (m_kind == Kind::AsItIs)
+        return;
+    m_rawCapacity = std::max(kRawBlock, alreadyRead);
+    m_raw.reset(new unsigned char[m_rawCapacity]);
+    // Each code unit gives at most 3 bytes; a pair, 4 from 4.
+    m_decoded.reset(new char[m_rawCapacity / 2 * 3 + 8]);
 }
 
 void DecodingInput::put(char32_t codePoint)
@@ -136,9 +167,9 @@ void DecodingInput::decodeMore()
 {
     m_decodedBegin = 0;
     m_decodedEnd = 0;
-    if (!m_rawAtEnd) {
+    if (!m_rawAtEnd && m_rawSize < m_rawCapacity) {
         const std::size_t count =
-            readRaw(reinterpret_cast<char*>(m_raw.get()) + m_rawSize, kRawBlock - m_rawSize);
+            readRaw(reinterpret_cast<char*>(m_raw.get()) + m_rawSize, m_rawCapacity - m_rawSize);
         if (count == 0)
             m_rawAtEnd = true;
         m_rawSize += count;

@@ -31,6 +31,10 @@ public:
 
 private:
     std::size_t readRaw(char* buffer, std::size_t capacity);
+    std::size_t readFirst(char* buffer, std::size_t capacity);
+    // Decides by the first two bytes whether the file is UTF-16; if so, makes room to decode,
+    // for at least `alreadyRead` bytes read behind the mark.
+    void startDecoding(const char* mark, std::size_t alreadyRead);
     void decodeMore();
     void put(char32_t codePoint);
 
@@ -44,6 +48,7 @@ private:
     char m_prefix[2] = {};
     std::size_t m_prefixSize = 0;
     std::unique_ptr<unsigned char[]> m_raw;
+    std::size_t m_rawCapacity = kRawBlock;
     std::size_t m_rawSize = 0;  // undecoded bytes left at the front of m_raw
     bool m_rawAtEnd = false;
     std::unique_ptr<char[]> m_decoded;

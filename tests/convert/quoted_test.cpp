@@ -411,6 +411,21 @@ TEST_P(Utf16Input, SeparatorAndQuotesAreMatchedAsText)
                                                          {"b", "3"}}}));
 }
 
+// A file larger than what one read takes in, with pairs of surrogates all over it: the same
+// document as the file in UTF-8, whatever the read block.
+TEST_P(Utf16Input, LargeFileGivesTheDocumentOfItsUtf8Text)
+{
+    std::u16string text = u"name,note\n";
+    std::string utf8 = "name,note\n";
+    for (int row = 0; text.size() < 400000; ++row) {
+        text += u"\u00e9t\u00e9 " + std::u16string(row % 7, u'x') + u",\U0001F600\u4e2d\n";
+        utf8 += "\xC3\xA9t\xC3\xA9 " + std::string(row % 7, 'x') + ",\xF0\x9F\x98\x80\xE4\xB8\xAD\n";
+    }
+    const std::string expected = convertText(utf8, XmlLayout{});
+    for (const std::size_t blockSize : {kDefaultReadBlockSize, std::size_t{1000}, std::size_t{3}})
+        EXPECT_EQ(convertText(utf16(text, GetParam()), XmlLayout{}, true, blockSize), expected) << blockSize;
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16Input, testing::Bool(), [](const auto& param) {
     return std::string(param.param ? "LittleEndian" : "BigEndian");
 });
