@@ -92,6 +92,8 @@ public:
 
     std::size_t read(char* buffer, std::size_t capacity) override
     {
+        if (m_atEnd)
+            return 0;
         for (;;) {
             const ssize_t count = ::read(m_descriptor, buffer, capacity);
             if (count >= 0) {
@@ -100,6 +102,9 @@ public:
                 // of neither its old nor its new content.
                 if (m_read > m_size || (count == 0 && capacity > 0 && m_read < m_size))
                     throw Failure(error::kPathFileAccessError, std::string(kChangedWhileRead), m_path);
+                // A read that stops short at the file's size has met its end: asking again would
+                // cost a call that only says so (one in four of a small file's).
+                m_atEnd = m_read == m_size && static_cast<std::size_t>(count) < capacity;
                 return static_cast<std::size_t>(count);
             }
             if (errno != EINTR)
@@ -115,6 +120,7 @@ public:
         if (::lseek(m_descriptor, 0, SEEK_SET) != 0)
             throw failureFromErrno(errno, m_path);
         m_read = 0;
+        m_atEnd = false;
     }
 
 private:
@@ -123,6 +129,7 @@ private:
     std::uint64_t m_size;
     FileIdentity m_identity;
     std::uint64_t m_read = 0;
+    bool m_atEnd = false;
 };
 
 std::string withoutTrailingSeparators(std::string path)
