@@ -256,8 +256,18 @@ bool refusesUnnamedFiles(int reason)
     return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
 }
 
+// Systems since Linux 6.10 let the opener of an unnamed file link it as it is; older ones only
+// through its /proc path (a look-up of four more names), which is then used for good.
 int linkUnnamed(int descriptor, int folder, const std::string& name)
 {
+    static std::atomic<bool> direct{true};
+    if (direct.load(std::memory_order_relaxed)) {
+        if (::linkat(descriptor, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return -1;
+        direct.store(false, std::memory_order_relaxed);
+    }
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
     return ::linkat(AT_FDCWD, path, folder, name.c_str(), AT_SYMLINK_FOLLOW);
