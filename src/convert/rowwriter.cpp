@@ -296,17 +296,10 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
         for (int byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
             m_table[static_cast<std::size_t>(byte)] = kDrop;
     }
-    // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
-    // is never one on its own, so in UTF-8 only ASCII separators take this way).
-    const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
-    m_singleByteSeparator =
-        m_separator.size() == 1 && (encoding == TextEncoding::Windows1252 || separatorByte < 0x80);
-    if (m_singleByteSeparator)
-        m_table[separatorByte] = kSeparator;
-    m_quotedTable = m_table;
-    if (m_quotedTable['"'] == kCopy)
-        m_quotedTable['"'] = kQuote;
-    // What the escaping writes for each byte; it only follows the table.
+    // What the escaping writes for each byte; it only follows the table. A separator byte reaches
+    // the escaping only inside a quoted value, where it is text like any other: its replacement is
+    // made before it is marked as the separator below (a control character used as the separator
+    // is dropped there, "&" escaped).
     for (std::size_t byte = 0; byte < 256; ++byte) {
         ByteReplacement& replacement = m_replacements[byte];
         replacement = ByteReplacement{{static_cast<char>(byte)}, 1};
@@ -329,11 +322,20 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
         case kNonAscii:
             replacement.size = ByteReplacement::kSequence;
             break;
-        default:  // kCopy, kLineFeed, kQuote, and kSeparator: a separator byte that reaches the escaping is
-                  // kept
+        default:  // kCopy and kLineFeed
             break;
         }
     }
+    // A one-byte separator is found by the same scan that escapes (a byte of a UTF-8 sequence
+    // is never one on its own, so in UTF-8 only ASCII separators take this way).
+    const auto separatorByte = m_separator.empty() ? 0 : static_cast<unsigned char>(m_separator[0]);
+    m_singleByteSeparator =
+        m_separator.size() == 1 && (encoding == TextEncoding::Windows1252 || separatorByte < 0x80);
+    if (m_singleByteSeparator)
+        m_table[separatorByte] = kSeparator;
+    m_quotedTable = m_table;
+    if (m_quotedTable['"'] == kCopy)
+        m_quotedTable['"'] = kQuote;
     // Any byte will do when there is no one-byte separator: "&" is looked at anyway.
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 

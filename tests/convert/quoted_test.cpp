@@ -101,6 +101,21 @@ INSTANTIATE_TEST_SUITE_P(
                        ",",
                        false,
                        {{{"header1", "1\n2"}, {"header2", "3"}}, {{"header1", "4"}, {"header2", "5"}}}},
+            // Inside quotes the separator is text: escaped when it is markup, dropped when it is a
+            // character XML does not allow.
+            QuotedCase{"AmpersandSeparatorInsideQuotes",
+                       "a&b\n\"1&2\"&3\n",
+                       "&",
+                       true,
+                       {{{"a", "1&2"}, {"b", "3"}}}},
+            QuotedCase{"ControlCharacterSeparatorInsideQuotes",
+                       "a\x01"
+                       "b\n\"1\x01"
+                       "2\"\x01"
+                       "3\n",
+                       "\x01",
+                       true,
+                       {{{"a", "12"}, {"b", "3"}}}},
             QuotedCase{"MarkupInsideQuotesIsEscaped",
                        "a\n\"<b> & \"\"c\"\"\"\n",
                        ",",
