@@ -1,9 +1,11 @@
 // Fuzz target for the transformation. The first bytes of an input choose the options (separator
-// bytes of any value, header row, where row tags are switched on and off, read block size); the
-// rest is the file. Every document must be well-formed for a real parser, and its values must be
-// those that splitting the file by the plain rules gives, independently worked out here (a file
-// that starts with a UTF-16 byte-order mark is decoded to UTF-8 first).
+// bytes of any value, header row, quoted fields, where row tags are switched on and off, read
+// block size); the rest is the file. Every document must be well-formed for a real parser, and its
+// values must be those that splitting the file by the plain or the quoted rules gives,
+// independently worked out here (a file that starts with a UTF-16 byte-order mark is decoded to
+// UTF-8 first).
 
+#include "convert/memoryfiles.h"
 #include "convert/textfile.h"
 #include "convert/transform.h"
 #include "fakes/xmlcheck.h"
@@ -121,14 +123,14 @@ std::string utf16AsUtf8(std::string_view file, bool littleEndian)
     return out;
 }
 
-// A value as a parser reads it back: characters XML does not allow are gone, and Windows-1252
-// text is decoded.
+// A value as a parser reads it back: characters XML does not allow are gone (line ends, which
+// only a quoted value holds, are kept), and Windows-1252 text is decoded.
 std::string expectedValue(std::string_view field, bool utf8)
 {
     std::string out;
     for (std::size_t at = 0; at < field.size(); ++at) {
         const auto byte = static_cast<unsigned char>(field[at]);
-        if (byte < 0x20 && byte != '\t')
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
             continue;
         if (utf8) {
             // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no characters either.
@@ -186,6 +188,68 @@ std::vector<std::string_view> fieldsOf(std::string_view line, std::string_view s
     return fields;
 }
 
+// The records of a file by the quoted rules, read a byte at a time: a field that begins with a
+// quote runs to the next quote that is not doubled ("" inside is one quote; separators and line
+// ends inside are part of it), what follows the closing quote up to the separator is appended, a
+// quote elsewhere is an ordinary character; an empty line outside quotes is no record; a quote
+// that never closes runs to the end of the file. Lines end as linesOf() ends them, so a
+// separator that holds a line end never matches.
+std::vector<std::vector<std::string>> quotedRecordsOf(std::string_view text, std::string_view separator)
+{
+    const bool separatorMatches =
+        !separator.empty() && separator.find_first_of("\r\n") == std::string_view::npos;
+    const auto lineEndAt = [&](std::size_t at) -> std::size_t {
+        if (text[at] == '\n')
+            return 1;
+        if (text[at] == '\r')
+            return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        return 0;
+    };
+    const auto separatorAt = [&](std::size_t at) {
+        return separatorMatches && text.compare(at, separator.size(), separator) == 0;
+    };
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (fields.empty() && lineEndAt(at) > 0) {
+            at += lineEndAt(at);
+            continue;
+        }
+        std::string field;
+        if (text[at] == '"') {
+            for (++at; at < text.size(); ++at) {
+                if (text[at] == '"') {
+                    if (at + 1 < text.size() && text[at + 1] == '"') {
+                        field += '"';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field += text[at];
+            }
+        }
+        while (at < text.size() && !separatorAt(at) && lineEndAt(at) == 0)
+            field += text[at++];
+        fields.push_back(std::move(field));
+        if (at < text.size() && separatorAt(at)) {
+            at += separator.size();
+            if (at == text.size())
+                fields.emplace_back();
+            continue;
+        }
+        records.push_back(std::move(fields));
+        fields.clear();
+        if (at < text.size())
+            at += lineEndAt(at);
+    }
+    if (!fields.empty())
+        records.push_back(std::move(fields));
+    return records;
+}
+
 // The values of a document in order, read with a real parser; rows with row tags and rows
 // without may follow each other in any order.
 std::vector<std::string> valuesOf(const test::XmlElement& root, bool noColumns)
@@ -219,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XmlLayout layout;
     layout.headerRow = (flags & 1) != 0;
     const bool firstRowTags = (flags & 2) != 0;
+    layout.quoted = (flags & 16) != 0;
     layout.separator.clear();
     const int separatorLength = (flags >> 2) & 3;
     for (int index = 0; index < separatorLength; ++index)
@@ -234,44 +299,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SwitchingPacing pacing(firstRowTags, pattern, pauseInterval);
     TextToXml transform(layout, pacing, blockSize);
     std::string document;
-    struct MemoryInput final : InputFile {
-        std::string_view whole;
-        std::string_view text;
-        std::size_t read(char* buffer, std::size_t capacity) override
-        {
-            const std::size_t count = std::min(capacity, text.size());
-            std::copy_n(text.data(), count, buffer);
-            text.remove_prefix(count);
-            return count;
-        }
-        std::uint64_t size() const override { return whole.size(); }
-        void rewind() override { text = whole; }
-    };
-    struct StringOutput final : OutputFile {
-        std::string& target;
-        explicit StringOutput(std::string& to)
-            : target(to)
-        {
-            target.clear();
-        }
-        void write(std::string_view bytes) override { target.append(bytes); }
-        void commit() override {}
-    };
-    const TextEncoding encoding = transform.convert(
-        [&] {
-            auto input = std::make_unique<MemoryInput>();
-            input->whole = file;
-            input->text = file;
-            return input;
-        },
-        [&] { return std::make_unique<StringOutput>(document); });
+    const TextEncoding encoding = transform.convert([&] { return std::make_unique<MemoryInput>(file); },
+                                                    [&] { return std::make_unique<StringOutput>(document); });
 
     std::string parseError;
     const auto root = test::parseXml(document, &parseError);
     if (!root)
         fail("not well-formed", parseError + "\n" + document);
 
-    // The file by the plain rules.
+    // The file by the plain or the quoted rules.
     std::string_view text = file;
     std::string decoded;
     if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
@@ -289,18 +325,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (!utf8 && representableInWindows1252(separator))
         separator = utf8ToWindows1252(separator, '?');
 
-    const std::vector<std::string_view> lines = linesOf(text);
-    std::size_t first = 0;
-    while (first < lines.size() && lines[first].empty())
-        ++first;
-    const std::size_t columns = first < lines.size() ? fieldsOf(lines[first], separator).size() : 0;
+    std::vector<std::vector<std::string>> records;
+    if (layout.quoted) {
+        records = quotedRecordsOf(text, separator);
+    } else {
+        for (const std::string_view line : linesOf(text)) {
+            const std::vector<std::string_view> fields = fieldsOf(line, separator);
+            if (!fields.empty())
+                records.emplace_back(fields.begin(), fields.end());
+        }
+    }
+    const std::size_t columns = records.empty() ? 0 : records.front().size();
     std::vector<std::string> expected;
-    for (std::size_t index = layout.headerRow ? first + 1 : first; index < lines.size(); ++index) {
-        if (lines[index].empty())
-            continue;
-        const std::vector<std::string_view> fields = fieldsOf(lines[index], separator);
+    for (std::size_t index = layout.headerRow ? 1 : 0; index < records.size(); ++index) {
         for (std::size_t column = 0; column < columns; ++column)
-            expected.push_back(column < fields.size() ? expectedValue(fields[column], utf8) : std::string());
+            expected.push_back(column < records[index].size() ? expectedValue(records[index][column], utf8)
+                                                              : std::string());
     }
     const std::vector<std::string> values = valuesOf(*root, columns == 0);
     if (values != expected) {

@@ -24,14 +24,15 @@ cmake -S "$root" -B "$build" \
 cmake --build "$build" -j2 --target transform_fuzzer
 
 # Seeds: each sample file behind a few option prefixes. The first byte holds the header-row
-# option (bit 0), row tags at the start (bit 1) and the separator's length (bits 2-3); then come
+# option (bit 0), row tags at the start (bit 1), the separator's length (bits 2-3) and quoted
+# fields (bit 4); then come
 # the separator's bytes, two bytes of where row tags switch, the pause interval and the block size.
 seeds="$work/seeds"
 mkdir -p "$seeds" "$work/corpus" "$work/findings"
 for sample in "$root"/Samples/*; do
     name="$(basename "$sample")"
     for separator in ',' ';' $'\t'; do
-        for flags in 7 4; do
+        for flags in 7 4 23; do
             for block in 0 6; do
                 seed="$seeds/$name-$(printf '%d-%d-%d' "'$separator" "$flags" "$block")"
                 { printf "\\$(printf '%03o' "$flags")%s\\000\\001\\003\\$(printf '%03o' "$block")" "$separator"
