@@ -2,6 +2,7 @@
 
 #include "convert/transform.h"
 
+#include "fakes/quotedreading.h"
 #include "fakes/xmlcheck.h"
 
 #include <gtest/gtest.h>
@@ -170,57 +171,9 @@ TEST(QuotedFieldsOutput, FilesWithoutQuotesConvertAsInPlainMode)
     }
 }
 
-// The records of `text` by the quoted rules, read the simplest way: a byte at a time.
-std::vector<std::vector<std::string>> recordsOf(std::string_view text, char separator)
-{
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields;
-    std::size_t at = 0;
-    const auto lineEndAt = [&](std::size_t position) {
-        return text[position] == '\n' || text[position] == '\r';
-    };
-    while (at < text.size()) {
-        if (fields.empty() && lineEndAt(at)) {  // an empty line outside quotes: no record
-            at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-            continue;
-        }
-        std::string field;
-        if (text[at] == '"') {
-            for (++at; at < text.size(); ++at) {
-                if (text[at] == '"') {
-                    if (at + 1 < text.size() && text[at + 1] == '"') {
-                        field += '"';
-                        ++at;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
-                field += text[at];
-            }
-        }
-        while (at < text.size() && text[at] != separator && !lineEndAt(at))
-            field += text[at++];
-        fields.push_back(field);
-        if (at < text.size() && text[at] == separator) {
-            ++at;
-            if (at == text.size())
-                fields.emplace_back();
-            continue;
-        }
-        records.push_back(std::move(fields));
-        fields.clear();
-        if (at < text.size())
-            at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-    }
-    if (!fields.empty())
-        records.push_back(std::move(fields));
-    return records;
-}
-
 // Random files of quoted and plain fields (markup, quotes mid-field and doubled, separators and
 // line ends inside quotes, text after a closing quote, short and long records, characters of
-// two and three bytes), read back as the simple reading above reads them: whole lines written
+// two and three bytes), read back as an independent simple reading reads them: whole lines written
 // at once and records that span lines must agree.
 TEST(QuotedFieldsOutput, RandomFilesReadBackAsTheSimpleReadingReadsThem)
 {
@@ -255,7 +208,7 @@ TEST(QuotedFieldsOutput, RandomFilesReadBackAsTheSimpleReadingReadsThem)
             text += "1,\"open\n,x";
 
         std::vector<XmlRow> expected;
-        const auto records = recordsOf(text, ',');
+        const auto records = test::quotedRecordsOf(text, ",");
         for (std::size_t record = 1; record < records.size(); ++record) {
             XmlRow row;
             for (std::size_t column = 0; column < 3; ++column)
