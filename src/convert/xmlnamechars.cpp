@@ -6,6 +6,7 @@
 #include "convert/xmltext.h"
 
 #include <algorithm>
+#include <array>
 
 namespace delimora {
 
@@ -16,7 +17,7 @@ struct CharRange {
     char32_t last;
 };
 
-template <std::size_t Size> bool inRanges(const CharRange (&ranges)[Size], char32_t codePoint)
+template <std::size_t Size> constexpr bool inRanges(const CharRange (&ranges)[Size], char32_t codePoint)
 {
     const auto after =
         std::upper_bound(std::begin(ranges), std::end(ranges), codePoint,
@@ -120,20 +121,18 @@ constexpr CharRange kFifthEditionNameOnly[] = {
     {0x002D, 0x002E}, {0x0030, 0x0039}, {0x00B7, 0x00B7}, {0x0300, 0x036F}, {0x203F, 0x2040},
 };
 
-bool isLetter(char32_t codePoint)
+constexpr bool isLetter(char32_t codePoint)
 {
     return inRanges(kBaseChar, codePoint) || inRanges(kIdeographic, codePoint);
 }
 
-}  // namespace
-
-bool isXmlNameStartChar(char32_t codePoint)
+constexpr bool isNameStartCharInBothEditions(char32_t codePoint)
 {
     const bool fourthEdition = isLetter(codePoint) || codePoint == U'_';
     return fourthEdition && inRanges(kFifthEditionNameStart, codePoint);
 }
 
-bool isXmlNameChar(char32_t codePoint)
+constexpr bool isNameCharInBothEditions(char32_t codePoint)
 {
     const bool fourthEdition = isLetter(codePoint) || inRanges(kDigit, codePoint) || codePoint == U'.' ||
                                codePoint == U'-' || codePoint == U'_' ||
@@ -141,6 +140,37 @@ bool isXmlNameChar(char32_t codePoint)
     const bool fifthEdition =
         inRanges(kFifthEditionNameStart, codePoint) || inRanges(kFifthEditionNameOnly, codePoint);
     return fourthEdition && fifthEdition;
+}
+
+// Most names are made of Latin letters, digits and punctuation: the answers for the first 256
+// code points are worked out when the program is built, so that only other characters search
+// the ranges (a header line of millions of names spent most of its time there).
+enum NameCharKind : unsigned char { kNotInNames = 0, kInNames = 1, kStartsNames = 2 };
+
+constexpr std::array<unsigned char, 256> kLatin1NameChars = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (char32_t codePoint = 0; codePoint < 256; ++codePoint) {
+        kinds[codePoint] =
+            static_cast<unsigned char>((isNameCharInBothEditions(codePoint) ? kInNames : 0) |
+                                       (isNameStartCharInBothEditions(codePoint) ? kStartsNames : 0));
+    }
+    return kinds;
+}();
+
+}  // namespace
+
+bool isXmlNameStartChar(char32_t codePoint)
+{
+    if (codePoint < kLatin1NameChars.size())
+        return (kLatin1NameChars[codePoint] & kStartsNames) != 0;
+    return isNameStartCharInBothEditions(codePoint);
+}
+
+bool isXmlNameChar(char32_t codePoint)
+{
+    if (codePoint < kLatin1NameChars.size())
+        return (kLatin1NameChars[codePoint] & kInNames) != 0;
+    return isNameCharInBothEditions(codePoint);
 }
 
 }  // namespace delimora

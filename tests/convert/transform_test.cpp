@@ -300,6 +300,27 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 // The check these tests rely on must itself refuse what an older parser refuses.
+// Names made of Latin-1 letters, digits and punctuation are answered from a table: each of its
+// answers must be the parser's, in first place and further on. ":" is left out on purpose
+// (a prefix would need a namespace); whitespace is a parser's separator, not part of a name.
+TEST(XmlNameCharacters, FirstTwoHundredFiftySixAreTheParsersAnswers)
+{
+    for (char32_t codePoint = 0x21; codePoint < 0x100; ++codePoint) {
+        if (codePoint == U':')
+            continue;
+        std::string character;
+        if (codePoint < 0x80) {
+            character = static_cast<char>(codePoint);
+        } else {
+            character += static_cast<char>(0xC0 | (codePoint >> 6));
+            character += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+        SCOPED_TRACE(static_cast<unsigned>(codePoint));
+        EXPECT_EQ(isXmlNameChar(codePoint), test::parseXml("<a" + character + "b/>").has_value());
+        EXPECT_EQ(isXmlNameStartChar(codePoint), test::parseXml("<" + character + "b/>").has_value());
+    }
+}
+
 TEST(XmlCheck, RefusesNamesThatOlderParsersRefuse)
 {
     EXPECT_TRUE(test::parseXml("<a\xC3\xA9/>"));
