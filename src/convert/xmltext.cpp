@@ -2,6 +2,7 @@
 
 #include "platform/nametext.h"
 
+#include <algorithm>
 #include <array>
 
 namespace delimora {
@@ -91,6 +92,22 @@ void XmlNameBuilder::append(std::string_view text)
 {
     std::size_t position = 0;
     while (position < text.size() && !m_cut) {
+        // Most names are mostly ASCII letters and digits: such a run is copied at once.
+        if (m_started) {
+            const std::size_t limit =
+                position + std::min(text.size() - position, kMaxXmlNameLength - m_length);
+            std::size_t run = position;
+            while (run < limit && static_cast<unsigned char>(text[run]) < 0x80 && isXmlNameChar(text[run]))
+                ++run;
+            if (run > position) {
+                m_name.append(text.substr(position, run - position));
+                m_length += run - position;
+                m_lastLength = 1;
+                m_lastUtf8Length = 1;
+                position = run;
+                continue;
+            }
+        }
         const std::size_t begin = position;
         long codePoint;
         if (m_encoding == TextEncoding::Utf8) {
