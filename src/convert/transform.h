@@ -103,6 +103,10 @@ private:
                       XmlWriter& writer, bool& anyDataLine);
     bool convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
                       XmlWriter& writer, bool& anyDataLine);
+    // Quoted files: the first record (it may span lines), then the rows of the rest.
+    bool readFirstQuotedRecord(bool utf8, std::vector<std::string>& record, bool& haveRecord);
+    bool writeQuotedRecords(XmlWriter& writer, const std::vector<std::string>& firstRecord,
+                            bool haveFirstRecord, bool utf8, bool& anyDataLine);
     void startDocument(TextEncoding encoding, const std::string& xmlTag, XmlWriter& writer);
     bool nextLine(std::string_view& line);
     void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);
