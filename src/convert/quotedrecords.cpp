@@ -94,30 +94,30 @@ bool TextToXml::writeQuotedRecords(XmlWriter& writer, const std::vector<std::str
     rows.m_fromLines = true;
     std::string_view line;
     while (nextLine(line)) {
-            anyDataLine = true;
-            pass();
-            // Most lines open no quote: outside quotes they are split as plain lines are. Most
-            // of the others close each quote they open, and are written whole as well.
-            if (!m_splitter.inQuotes()) {
-                if (!m_splitter.opensQuote(line)) {
-                    m_splitter.skip(line);
-                    if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
-                        return false;
-                    continue;
-                }
-                const RowWriter::QuotedLine written = m_rows->writeQuoted(writer, line, m_rowTags, *this);
-                if (written == RowWriter::QuotedLine::NotUtf8)
+        anyDataLine = true;
+        pass();
+        // Most lines open no quote: outside quotes they are split as plain lines are. Most
+        // of the others close each quote they open, and are written whole as well.
+        if (!m_splitter.inQuotes()) {
+            if (!m_splitter.opensQuote(line)) {
+                m_splitter.skip(line);
+                if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
                     return false;
-                if (written == RowWriter::QuotedLine::Written) {
-                    m_splitter.skip(line);
-                    continue;
-                }
+                continue;
             }
-            if (utf8 && !isValidUtf8(line))
+            const RowWriter::QuotedLine written = m_rows->writeQuoted(writer, line, m_rowTags, *this);
+            if (written == RowWriter::QuotedLine::NotUtf8)
                 return false;
-            m_splitter.feed(line, m_reader.lineEndLength(), rows);
+            if (written == RowWriter::QuotedLine::Written) {
+                m_splitter.skip(line);
+                continue;
+            }
         }
-        m_splitter.finish(rows);
+        if (utf8 && !isValidUtf8(line))
+            return false;
+        m_splitter.feed(line, m_reader.lineEndLength(), rows);
+    }
+    m_splitter.finish(rows);
     return true;
 }
 
