@@ -17,6 +17,53 @@ void FieldSplitter::start(std::string separator, bool quoted, bool utf8)
     m_lineNumber = 0;
     m_quoteLine = 0;
     m_quoteOffset = 0;
+    m_inLine = false;
+    m_columnsBefore = 0;
+}
+
+std::uint64_t FieldSplitter::columnOf(const char* at) const
+{
+    std::uint64_t column = m_columnsBefore + 1;
+    for (const char* p = m_line.data(); p < at; ++p) {
+        if (!m_utf8 || (static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++column;
+    }
+    return column;
+}
+
+void FieldSplitter::feedPart(std::string_view piece, bool lineEnds, FieldSink& sink)
+{
+    if (!m_inLine) {
+        ++m_lineNumber;
+        m_columnsBefore = 0;
+    }
+    m_line = piece;
+    const char* position = piece.data();
+    const char* const end = position + piece.size();
+    if (!m_inLine) {
+        if (piece.empty() && lineEnds)
+            return;  // an empty line is no record
+        sink.beginRecord();
+        m_field = 0;
+        sink.beginField(m_field, position);
+    }
+    for (;;) {
+        const char* separator = findSeparator(position, end);
+        if (separator > position)
+            sink.text(std::string_view(position, static_cast<std::size_t>(separator - position)));
+        if (separator == end)
+            break;
+        ++m_field;
+        position = separator + m_separator.size();
+        sink.beginField(m_field, position);
+    }
+    m_inLine = !lineEnds;
+    if (lineEnds) {
+        sink.endRecord(m_field + 1);
+    } else {
+        // The piece's bytes are gone by the next call: its characters are counted now.
+        m_columnsBefore = columnOf(end) - 1;
+    }
 }
 
 const char* FieldSplitter::findSeparator(const char* from, const char* end) const
@@ -63,6 +110,7 @@ void FieldSplitter::feed(std::string_view line, std::size_t lineEndLength, Field
 {
     ++m_lineNumber;
     m_line = line;
+    m_columnsBefore = 0;
     const char* position = line.data();
     const char* const end = position + line.size();
     if (!m_inQuotes) {

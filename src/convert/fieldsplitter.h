@@ -39,6 +39,10 @@ public:
 
     // One line, with its line end (`lineEndLength` bytes) right behind it.
     void feed(std::string_view line, std::size_t lineEndLength, FieldSink& sink);
+    // A piece of a plain (unquoted) line that comes in parts: `lineEnds` is false for a piece
+    // the line goes on after. The caller cuts pieces where no separator and no UTF-8 character
+    // is cut (as RowWriter::writePart uses them); an empty piece is allowed.
+    void feedPart(std::string_view piece, bool lineEnds, FieldSink& sink);
     // A line the caller split itself (one that holds no quote, outside quotes): only counted.
     void skip(std::string_view line)
     {
@@ -54,8 +58,10 @@ public:
     // so the answer errs only towards true.)
     bool opensQuote(std::string_view line) const;
     bool quoted() const { return m_quoted; }
-    // The line being split and its number (from 1).
+    // The line being split (of a line in parts, the piece being split) and its number (from 1).
     std::string_view line() const { return m_line; }
+    // The column (in characters, from 1) of `at`, a position in line().
+    std::uint64_t columnOf(const char* at) const;
     std::uint64_t lineNumber() const { return m_lineNumber; }
     // Where the quote that never closed opened: its line and column; line 0 for none.
     std::uint64_t unclosedQuoteLine() const { return m_unclosed ? m_quoteLine : 0; }
@@ -76,6 +82,9 @@ private:
     std::size_t m_quoteOffset = 0;
     std::uint64_t m_quoteColumn = 0;
     bool m_utf8 = true;
+    // A line in parts: the characters of its pieces before the current one.
+    bool m_inLine = false;
+    std::uint64_t m_columnsBefore = 0;
 };
 
 }  // namespace delimora

@@ -34,11 +34,13 @@ std::string windows1252ToUtf8LeavingOutUndefined(std::string_view text)
 
 ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
                              std::string_view rootNameUtf8, std::vector<std::string> columnNamesUtf8,
-                             bool skipFirstRecord, const bool& rowTags)
+                             std::size_t numberedColumns, bool skipFirstRecord, const bool& rowTags)
     : m_report(report)
     , m_splitter(splitter)
     , m_encoding(encoding)
     , m_columnNames(std::move(columnNamesUtf8))
+    , m_numbered(m_columnNames.empty())
+    , m_columns(m_numbered ? numberedColumns : m_columnNames.size())
     , m_skipping(skipFirstRecord)
     , m_rowTags(rowTags)
 {
@@ -47,16 +49,14 @@ ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, 
     m_report.valueHash = m_hash.value();
 }
 
-std::uint64_t ReportingSink::columnOf(const char* at) const
+void ReportingSink::addName(std::size_t column)
 {
-    // Characters before `at` in its line; only asked for the first change of a kind.
-    const std::string_view line = m_splitter.line();
-    std::uint64_t column = 1;
-    for (const char* p = line.data(); p < at; ++p) {
-        if (m_encoding != TextEncoding::Utf8 || (static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            ++column;
-    }
-    return column;
+    // Numbered names are made as they are needed: an open-ended first line may have any number.
+    if (m_numbered)
+        m_hash.add("header" + std::to_string(column + 1));
+    else
+        m_hash.add(m_columnNames[column]);
+    m_hash.add(ValueHash::kNameEnd);
 }
 
 void ReportingSink::beginRecord()
@@ -78,11 +78,10 @@ void ReportingSink::beginField(std::size_t index, const char* at)
     if (m_skipping)
         return;
     endValue();
-    if (index == m_columnNames.size())
-        m_report.longRows.note(m_splitter.lineNumber(), columnOf(at));
-    if (index < m_columnNames.size()) {
-        m_hash.add(m_columnNames[index]);
-        m_hash.add(ValueHash::kNameEnd);
+    if (index == m_columns)
+        m_report.longRows.note(m_splitter.lineNumber(), m_splitter.columnOf(at));
+    if (index < m_columns) {
+        addName(index);
         m_inValue = true;
     }
 }
@@ -118,7 +117,7 @@ void ReportingSink::text(std::string_view piece)
         if (dropped == 0)
             continue;
         flush(at);
-        m_report.droppedCharacters.note(m_splitter.lineNumber(), columnOf(piece.data() + at));
+        m_report.droppedCharacters.note(m_splitter.lineNumber(), m_splitter.columnOf(piece.data() + at));
         at += dropped - 1;
         runStart = at + 1;
     }
@@ -132,12 +131,16 @@ void ReportingSink::endRecord(std::size_t fields)
         return;
     }
     endValue();
-    if (fields < m_columnNames.size()) {
+    if (m_columns == kOpenEnded) {
+        // The first record of an open-ended file gives the number of columns.
+        m_columns = fields;
+        m_report.columns = fields;
+    }
+    if (fields < m_columns) {
         const std::string_view line = m_splitter.line();
-        m_report.shortRows.note(m_splitter.lineNumber(), columnOf(line.data() + line.size()));
-        for (std::size_t index = fields; index < m_columnNames.size(); ++index) {
-            m_hash.add(m_columnNames[index]);
-            m_hash.add(ValueHash::kNameEnd);
+        m_report.shortRows.note(m_splitter.lineNumber(), m_splitter.columnOf(line.data() + line.size()));
+        for (std::size_t index = fields; index < m_columns; ++index) {
+            addName(index);
             m_hash.add(ValueHash::kValueEnd);
         }
     }

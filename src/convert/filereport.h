@@ -76,9 +76,12 @@ std::string windows1252ToUtf8LeavingOutUndefined(std::string_view text);
 // parser will read it back. The header record, when there is one, is skipped.
 class ReportingSink final : public FieldSink {
 public:
+    // `columnNamesUtf8`: the names of the columns; empty for numbered ones ("header1", ...),
+    // which are `numberedColumns` (kOpenEnded: as many as the first record has fields).
     ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
                   std::string_view rootNameUtf8, std::vector<std::string> columnNamesUtf8,
-                  bool skipFirstRecord, const bool& rowTags);
+                  std::size_t numberedColumns, bool skipFirstRecord, const bool& rowTags);
+    static constexpr std::size_t kOpenEnded = static_cast<std::size_t>(-1);
 
     void beginRecord() override;
     void beginField(std::size_t index, const char* at) override;
@@ -86,13 +89,15 @@ public:
     void endRecord(std::size_t fields) override;
 
 private:
-    std::uint64_t columnOf(const char* at) const;
     void endValue();
+    void addName(std::size_t column);
 
     FileReport& m_report;
     const FieldSplitter& m_splitter;
     TextEncoding m_encoding;
     std::vector<std::string> m_columnNames;
+    bool m_numbered;
+    std::size_t m_columns;
     bool m_skipping;
     const bool& m_rowTags;
     bool m_recordRowTags = true;

@@ -66,6 +66,29 @@ private:
     std::uint64_t m_count = 0;
 };
 
+// Takes the records of the lines read before the report knows the columns (the header line).
+class IgnoredRecords final : public FieldSink {
+public:
+    void beginRecord() override {}
+    void beginField(std::size_t, const char*) override {}
+    void text(std::string_view) override {}
+    void endRecord(std::size_t) override {}
+};
+
+// A column name is given in the report as it stands in the file up to this many bytes (cut at
+// the end of a character): enough for any name a person gave, bounded for a line of any length.
+constexpr std::size_t kReportedNameLength = 1 << 16;
+
+void appendReportedName(std::string& original, std::string_view text, bool utf8)
+{
+    if (original.size() >= kReportedNameLength)
+        return;
+    std::size_t take = std::min(text.size(), kReportedNameLength - original.size());
+    while (utf8 && take > 0 && take < text.size() && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80)
+        --take;
+    original.append(text.substr(0, take));
+}
+
 template <typename Operation> auto reportedAs(int step, Operation&& operation)
 {
     try {
@@ -75,25 +98,6 @@ template <typename Operation> auto reportedAs(int step, Operation&& operation)
     } catch (const Failure& failure) {
         throw StepFailure(failure, step);
     }
-}
-
-// The pieces of a line split at the separator: k occurrences give k + 1 pieces, an empty line
-// none, an empty separator the whole line.
-std::vector<std::string_view> splitLine(std::string_view line, std::string_view separator)
-{
-    std::vector<std::string_view> pieces;
-    if (line.empty())
-        return pieces;
-    std::size_t position = 0;
-    while (!separator.empty()) {
-        const std::size_t found = line.find(separator, position);
-        if (found == std::string_view::npos)
-            break;
-        pieces.push_back(line.substr(position, found - position));
-        position = found + separator.size();
-    }
-    pieces.push_back(line.substr(position));
-    return pieces;
 }
 
 // The number of fields of a line split at the separator: k occurrences give k + 1, an empty
@@ -220,22 +224,35 @@ void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, co
         return;
     std::vector<std::string> namesUtf8;
     std::size_t nameAt = 0;
-    for (std::size_t column = 0; column < names.count; ++column) {
-        if (names.numbered) {
-            namesUtf8.push_back("header" + std::to_string(column + 1));
-        } else {
-            const std::size_t end = names.text.find('\0', nameAt);
-            namesUtf8.push_back(asUtf8(std::string_view(names.text).substr(nameAt, end - nameAt), encoding));
-            nameAt = end + 1;
-        }
+    for (std::size_t column = 0; !names.numbered && column < names.count; ++column) {
+        const std::size_t end = names.text.find('\0', nameAt);
+        namesUtf8.push_back(asUtf8(std::string_view(names.text).substr(nameAt, end - nameAt), encoding));
+        nameAt = end + 1;
     }
-    m_report->columns = names.count;
+    const bool openEnded = names.count == ColumnNames::kOpenEnded;
+    m_report->columns = openEnded ? 0 : names.count;
+    const std::size_t numbered = !names.numbered ? 0 : openEnded ? ReportingSink::kOpenEnded : names.count;
+    // Read a line at a time, the header is among the lines kept until now, and the report skips
+    // it; read in parts, the report has been given it already.
+    const bool skipHeader = m_layout.headerRow && m_layout.quoted;
     m_reportSink =
         std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
-                                        std::move(namesUtf8), m_layout.headerRow, m_rowTags);
+                                        std::move(namesUtf8), numbered, skipHeader, m_rowTags);
     for (const auto& [text, length] : m_linesBeforeColumns)
         m_reportSplitter.feed(std::string_view(text.data(), length), text.size() - length, *m_reportSink);
     m_linesBeforeColumns.clear();
+}
+
+void TextToXml::reportPart(std::string_view piece, bool lineEnds)
+{
+    if (!m_report)
+        return;
+    if (m_reportSink) {
+        m_reportSplitter.feedPart(piece, lineEnds, *m_reportSink);
+    } else {
+        IgnoredRecords header;
+        m_reportSplitter.feedPart(piece, lineEnds, header);
+    }
 }
 
 void TextToXml::expired()
@@ -269,12 +286,11 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
     }
     m_notes = {};
 
-    // A quoted record may span lines, and the report follows whole lines: both take the file a
-    // line at a time. Otherwise lines come in parts, so that a long one never sits in memory.
+    // A quoted record may span lines: quoted files are read a line at a time. Otherwise lines
+    // come in parts, so that a long one never sits in memory.
     bool anyDataLine = false;
-    const bool byLines = m_layout.quoted || m_report != nullptr;
-    if (!(byLines ? convertLines(encoding, separator, xmlTag, writer, anyDataLine)
-                  : convertParts(encoding, separator, xmlTag, writer, anyDataLine)))
+    if (!(m_layout.quoted ? convertQuoted(encoding, separator, xmlTag, writer, anyDataLine)
+                          : convertParts(encoding, separator, xmlTag, writer, anyDataLine)))
         return false;
 
     writer.append("</" + xmlTag + ">");
@@ -296,29 +312,14 @@ void TextToXml::startDocument(TextEncoding encoding, const std::string& xmlTag, 
     writer.append("<" + xmlTag + ">\r\n");
 }
 
-bool TextToXml::convertLines(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
-                             XmlWriter& writer, bool& anyDataLine)
+bool TextToXml::convertQuoted(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
+                              XmlWriter& writer, bool& anyDataLine)
 {
     const bool utf8 = encoding == TextEncoding::Utf8;
-    // Empty lines give no rows, so the columns come from the first line that holds something:
-    // a file that starts with a blank line would otherwise have no columns and lose every value.
-    std::string_view line;
-    bool haveFirstLine = false;
+    bool haveFirstRecord = false;
     std::vector<std::string> firstRecord;
-    if (m_layout.quoted) {
-        if (!readFirstQuotedRecord(utf8, firstRecord, haveFirstLine))
-            return false;
-    } else {
-        haveFirstLine = nextLine(line);  // an empty file reads as one empty line
-        while (haveFirstLine && line.empty())
-            haveFirstLine = nextLine(line);
-        if (!haveFirstLine)
-            line = {};
-        if (utf8 && !isValidUtf8(line))
-            return false;
-        for (const std::string_view piece : splitLine(line, separator))
-            firstRecord.emplace_back(piece);
-    }
+    if (!readFirstQuotedRecord(utf8, firstRecord, haveFirstRecord))
+        return false;
     ColumnNames names;
     if (m_layout.headerRow) {
         XmlNameBuilder builder(encoding);
@@ -330,8 +331,11 @@ bool TextToXml::convertLines(TextEncoding encoding, const std::string& separator
             if (builder.wasCut() && m_notes.namesCut++ == 0)
                 m_notes.firstCutColumn = names.count;
             const std::string_view name = std::string_view(names.text).substr(nameAt);
-            if (m_report && name != original)
-                m_report->renamedColumns.emplace_back(asUtf8(original, encoding), asUtf8(name, encoding));
+            if (m_report && name != original) {
+                std::string reported;
+                appendReportedName(reported, original, utf8);
+                m_report->renamedColumns.emplace_back(asUtf8(reported, encoding), asUtf8(name, encoding));
+            }
             names.text += '\0';
         }
     } else {
@@ -343,19 +347,7 @@ bool TextToXml::convertLines(TextEncoding encoding, const std::string& separator
     startReport(encoding, xmlTag, names);
     m_rows->prepare(std::move(names), tagName(m_layout.rowTag, encoding), separator, encoding);
     startDocument(encoding, xmlTag, writer);
-
-    if (m_layout.quoted)
-        return writeQuotedRecords(writer, firstRecord, haveFirstLine, utf8, anyDataLine);
-
-    bool haveLine = m_layout.headerRow ? nextLine(line) : haveFirstLine;
-    anyDataLine = haveLine;
-    while (haveLine) {
-        pass();
-        if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
-            return false;
-        haveLine = nextLine(line);
-    }
-    return true;
+    return writeQuotedRecords(writer, firstRecord, haveFirstRecord, utf8, anyDataLine);
 }
 
 bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
@@ -367,8 +359,10 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
     std::string_view line;
     bool lineEnds = true;
     bool haveFirstLine = m_reader.nextPart(line, lineEnds);  // an empty file reads as one empty line
-    while (haveFirstLine && lineEnds && line.empty())
+    while (haveFirstLine && lineEnds && line.empty()) {
+        reportPart(line, true);
         haveFirstLine = m_reader.nextPart(line, lineEnds);
+    }
     if (!haveFirstLine)
         line = {};
     const std::string rowTag = tagName(m_layout.rowTag, encoding);
@@ -390,6 +384,7 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
         }
     }
     bool openEnded = names.count == ColumnNames::kOpenEnded;
+    startReport(encoding, xmlTag, names);
     m_rows->prepare(std::move(names), rowTag, separator, encoding);
     startDocument(encoding, xmlTag, writer);
 
@@ -413,13 +408,18 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
 
 bool TextToXml::writeLine(XmlWriter& writer, std::string_view line, bool lineEnds)
 {
-    if (lineEnds)
-        return line.empty() || m_rows->write(writer, line, m_rowTags, *this);
+    if (lineEnds) {
+        if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+            return false;
+        reportPart(line, true);
+        return true;
+    }
     m_rows->startRow(writer, m_rowTags, *this);
     for (;;) {
         const std::size_t used = m_rows->writePart(writer, line, lineEnds, *this);
         if (used == std::string_view::npos)
             return false;
+        reportPart(line.substr(0, used), lineEnds);
         if (lineEnds)
             return true;
         m_reader.giveBack(line.size() - used);
@@ -434,8 +434,14 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
         return true;  // no line holds anything: no columns
     const bool utf8 = encoding == TextEncoding::Utf8;
     XmlNameBuilder builder(encoding);
+    std::string original;  // for the report
     const auto finishName = [&] {
+        const std::size_t nameAt = names.text.size();
         builder.finish(names.text);
+        const std::string_view name = std::string_view(names.text).substr(nameAt);
+        if (m_report && name != original)
+            m_report->renamedColumns.emplace_back(asUtf8(original, encoding), asUtf8(name, encoding));
+        original.clear();
         names.text += '\0';
         ++names.count;
         if (builder.wasCut() && m_notes.namesCut++ == 0)
@@ -448,11 +454,14 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
                 if (utf8 && !isValidUtf8(text))
                     return false;
                 builder.append(text);
+                if (m_report)
+                    appendReportedName(original, text, utf8);
                 return true;
             },
             finishName);
         if (used == std::string_view::npos)
             return false;
+        reportPart(line.substr(0, used), lineEnds);
         if (lineEnds)
             break;
         m_reader.giveBack(line.size() - used);

@@ -64,8 +64,8 @@ struct TransformNotes {
 // characters XML forbids are dropped. A file that is valid UTF-8 is written as it is; one that
 // starts with a UTF-16 byte-order mark is decoded and written as UTF-8; any other is taken as
 // Windows-1252 and the document declares that encoding. Memory stays bounded whatever the
-// length of a line: long plain lines are read and written in parts (quoted records, and every
-// line when a report is asked for, are read a line at a time).
+// length of a line: long plain lines are read, written and reported in parts (quoted files are
+// read a line at a time, as a record may span lines).
 //
 //   TextToXml transform(layout, pacing);
 //   transform.convert([&] { return fs.openForReading(in); }, [&] { return fs.createReplacing(out); });
@@ -99,8 +99,10 @@ public:
 private:
     class QuotedRows;
     bool convertAs(TextEncoding encoding, XmlWriter& writer);
-    bool convertLines(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
-                      XmlWriter& writer, bool& anyDataLine);
+    // Quoted files, a line at a time (a record may span lines).
+    bool convertQuoted(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
+                       XmlWriter& writer, bool& anyDataLine);
+    // Plain files, long lines in parts.
     bool convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
                       XmlWriter& writer, bool& anyDataLine);
     // Quoted files: the first record (it may span lines), then the rows of the rest.
@@ -110,6 +112,8 @@ private:
     void startDocument(TextEncoding encoding, const std::string& xmlTag, XmlWriter& writer);
     bool nextLine(std::string_view& line);
     void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);
+    // Hands the report a piece of a line read in parts, as far as it was used.
+    void reportPart(std::string_view piece, bool lineEnds);
     bool writeLine(XmlWriter& writer, std::string_view line, bool lineEnds);
     bool readColumnNames(std::string_view line, bool lineEnds, const std::string& separator,
                          TextEncoding encoding, ColumnNames& names);

@@ -304,6 +304,86 @@ TEST(QuotedFieldsReport, CountsAndFirstPositionsOfEachChange)
     EXPECT_EQ(report.replacedSurrogates.count, 0u);
 }
 
+std::string describe(const ChangeTally& tally)
+{
+    return std::to_string(tally.count) + "@" + std::to_string(tally.line) + ":" +
+           std::to_string(tally.column);
+}
+
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string result;
+    for (std::size_t time = 0; time < times; ++time)
+        result += text;
+    return result;
+}
+
+// Everything a report says, in one text.
+std::string describe(const FileReport& report)
+{
+    std::string text = report.encoding + " rows " + std::to_string(report.rows) + " columns " +
+                       std::to_string(report.columns) + " read " + std::to_string(report.bytesRead) +
+                       " written " + std::to_string(report.bytesWritten) + " renamed";
+    for (const auto& [from, to] : report.renamedColumns)
+        text +=
+            " [" + std::to_string(from.size()) + ":" + from.substr(0, 40) + " -> " + to.substr(0, 40) + "]";
+    return text + " dropped " + describe(report.droppedCharacters) + " surrogates " +
+           describe(report.replacedSurrogates) + " long " + describe(report.longRows) + " short " +
+           describe(report.shortRows) + " unclosed " + describe(report.unclosedQuote) + " hash " +
+           std::to_string(report.valueHash);
+}
+
+// Lines longer than a read block come in parts, so that memory stays bounded also when a report
+// is asked for: what the report says must not depend on where the lines were cut.
+TEST(FileReports, SayTheSameWhereverLongLinesAreCut)
+{
+    struct Case {
+        std::string text;
+        std::string separator;
+        bool headerRow;
+    };
+    const std::vector<Case> cases = {
+        {"First Name;" + std::string(900, 'n') + " \xC3\xA9;ok\nAnn;" + std::string(700, 'v') +
+             repeated("\xC3\xA9", 300) + "\x01;x\nBob;4;y;extra;" + std::string(2000, 'e') +
+             "\n\xC3\xA9v\x0B;5\n\n\nCy\n",
+         ";", true},
+        {std::string(3000, 'a') + ",b\x02\n1,2,3\nx\n", ",", false},
+        {"a||b\n" + std::string(500, '\xE9') + "||\x81z||extra\n", "||", true},
+        {"\n\r\nh1,h2\r\n" + std::string(1500, 'q') + "\x0C,r\n" + std::string(70000, 'n'), ",", true},
+    };
+    for (const Case& c : cases) {
+        XmlLayout layout;
+        layout.separator = c.separator;
+        layout.headerRow = c.headerRow;
+        FileReport whole;
+        const std::string document = convertText(c.text, layout, true, kDefaultReadBlockSize, &whole);
+        for (const std::size_t blockSize : {1u, 3u, 16u, 100u, 1000u}) {
+            FileReport inParts;
+            EXPECT_EQ(convertText(c.text, layout, true, blockSize, &inParts), document);
+            EXPECT_EQ(describe(inParts), describe(whole)) << "blocks of " << blockSize;
+        }
+    }
+    // Positions count the characters of every part before the one they are in.
+    XmlLayout layout;
+    layout.separator = ";";
+    FileReport report;
+    convertText(cases[0].text, layout, true, 16, &report);
+    EXPECT_EQ(describe(report.droppedCharacters), "2@2:1005");  // characters, not bytes
+    EXPECT_EQ(describe(report.longRows), "1@3:9");
+    EXPECT_EQ(report.renamedColumns.size(), 2u);
+}
+
+// A name longer than any a person gives is reported by its beginning, so that the report of a
+// header line of any length stays bounded; it still says the name was changed.
+TEST(FileReports, GiveTheBeginningOfAnOverlongName)
+{
+    FileReport report;
+    convertText(std::string(100000, 'n') + ",b\n1,2\n", XmlLayout{}, true, kDefaultReadBlockSize, &report);
+    ASSERT_EQ(report.renamedColumns.size(), 1u);
+    EXPECT_EQ(report.renamedColumns[0].first, std::string(65536, 'n'));
+    EXPECT_EQ(report.renamedColumns[0].second, std::string(kMaxXmlNameLength, 'n'));
+}
+
 TEST(QuotedFieldsReport, NothingIsCountedInAFileWithoutChanges)
 {
     FileReport report;
