@@ -9,6 +9,7 @@
 #include "convert/textfile.h"
 #include "convert/transform.h"
 #include "fakes/quotedreading.h"
+#include "fakes/reportdescription.h"
 #include "fakes/xmlcheck.h"
 #include "platform/filesystem.h"
 #include "platform/nametext.h"
@@ -293,6 +294,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         fail("values", detail);
+    }
+
+    // Long lines come in parts, also to the report: what it says does not depend on where
+    // they were cut.
+    if (blockSize < file.size()) {
+        FileReport inParts;
+        FileReport whole;
+        const std::string partsDocument = convertText(file, layout, firstRowTags, blockSize, &inParts);
+        const std::string wholeDocument = convertText(file, layout, firstRowTags, 1 << 18, &whole);
+        if (partsDocument != wholeDocument)
+            fail("report", "the document depends on the read block size");
+        if (test::describe(inParts) != test::describe(whole))
+            fail("report", "in parts: " + test::describe(inParts) + "\nwhole: " + test::describe(whole));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "convert/transform.h"
 
 #include "fakes/quotedreading.h"
+#include "fakes/reportdescription.h"
 #include "fakes/xmlcheck.h"
 
 #include <gtest/gtest.h>
@@ -304,33 +305,12 @@ TEST(QuotedFieldsReport, CountsAndFirstPositionsOfEachChange)
     EXPECT_EQ(report.replacedSurrogates.count, 0u);
 }
 
-std::string describe(const ChangeTally& tally)
-{
-    return std::to_string(tally.count) + "@" + std::to_string(tally.line) + ":" +
-           std::to_string(tally.column);
-}
-
 std::string repeated(std::string_view text, std::size_t times)
 {
     std::string result;
     for (std::size_t time = 0; time < times; ++time)
         result += text;
     return result;
-}
-
-// Everything a report says, in one text.
-std::string describe(const FileReport& report)
-{
-    std::string text = report.encoding + " rows " + std::to_string(report.rows) + " columns " +
-                       std::to_string(report.columns) + " read " + std::to_string(report.bytesRead) +
-                       " written " + std::to_string(report.bytesWritten) + " renamed";
-    for (const auto& [from, to] : report.renamedColumns)
-        text +=
-            " [" + std::to_string(from.size()) + ":" + from.substr(0, 40) + " -> " + to.substr(0, 40) + "]";
-    return text + " dropped " + describe(report.droppedCharacters) + " surrogates " +
-           describe(report.replacedSurrogates) + " long " + describe(report.longRows) + " short " +
-           describe(report.shortRows) + " unclosed " + describe(report.unclosedQuote) + " hash " +
-           std::to_string(report.valueHash);
 }
 
 // Lines longer than a read block come in parts, so that memory stays bounded also when a report
@@ -360,7 +340,7 @@ TEST(FileReports, SayTheSameWhereverLongLinesAreCut)
         for (const std::size_t blockSize : {1u, 3u, 16u, 100u, 1000u}) {
             FileReport inParts;
             EXPECT_EQ(convertText(c.text, layout, true, blockSize, &inParts), document);
-            EXPECT_EQ(describe(inParts), describe(whole)) << "blocks of " << blockSize;
+            EXPECT_EQ(test::describe(inParts), test::describe(whole)) << "blocks of " << blockSize;
         }
     }
     // Positions count the characters of every part before the one they are in.
@@ -368,8 +348,8 @@ TEST(FileReports, SayTheSameWhereverLongLinesAreCut)
     layout.separator = ";";
     FileReport report;
     convertText(cases[0].text, layout, true, 16, &report);
-    EXPECT_EQ(describe(report.droppedCharacters), "2@2:1005");  // characters, not bytes
-    EXPECT_EQ(describe(report.longRows), "1@3:9");
+    EXPECT_EQ(test::describe(report.droppedCharacters), "2@2:1005");  // characters, not bytes
+    EXPECT_EQ(test::describe(report.longRows), "1@3:9");
     EXPECT_EQ(report.renamedColumns.size(), 2u);
 }
 
