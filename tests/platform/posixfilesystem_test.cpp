@@ -9,15 +9,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
+
+namespace delimora::test {
+// fchmod answers as a file system that cannot change permissions (some FUSE ones) when set.
+std::atomic<bool> fchmodUnsupported{false};
+}  // namespace delimora::test
+
+extern "C" int fchmod(int descriptor, mode_t mode)
+{
+    if (delimora::test::fchmodUnsupported) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fchmod, descriptor, mode));
+}
 
 namespace delimora {
 namespace {
@@ -283,6 +300,58 @@ INSTANTIATE_TEST_SUITE_P(
                                      ModeCase{"Sticky", 01644, 0644}, ModeCase{"AllSpecialBits", 07777, 0777},
                                      ModeCase{"BitsTheUmaskWouldTake", 0666, 0666})),
     [](const testing::TestParamInfo<std::tuple<TemporaryFiles, ModeCase>>& param) {
+        return std::string(std::get<1>(param.param).name) +
+               (std::get<0>(param.param) == TemporaryFiles::AlwaysNamed ? "Named" : "Unnamed");
+    });
+
+struct UnchangeableModeCase {
+    const char* name;
+    mode_t old;
+    bool replaced;  // the mask gives a new file the old mode, so nothing needs changing
+};
+
+void PrintTo(const UnchangeableModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnchangeableModes : public testing::TestWithParam<std::tuple<TemporaryFiles, UnchangeableModeCase>> {};
+
+TEST_P(UnchangeableModes, StandInTheWayOnlyWhenTheModeDiffers)
+{
+    const auto [temporaryFiles, mode] = GetParam();
+    test::TempFolder folder;
+    PosixFileSystem fileSystem(temporaryFiles);
+    const std::string existing = folder.write("out.xml", "old");
+    ASSERT_EQ(::chmod(existing.c_str(), mode.old), 0);
+    const mode_t mask = ::umask(022);
+    test::fchmodUnsupported = true;
+    bool replaced = false;
+    try {
+        auto output = fileSystem.createReplacing(existing);
+        output->write("new");
+        output->commit();
+        replaced = true;
+    } catch (const Failure&) {
+    }
+    test::fchmodUnsupported = false;
+    ::umask(mask);
+    EXPECT_EQ(replaced, mode.replaced);
+    EXPECT_EQ(readFile(existing), mode.replaced ? "new" : "old");
+    struct stat status {};
+    ASSERT_EQ(::stat(existing.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode.old);
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1) << "nothing but the output is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UnchangeableModes,
+    testing::Combine(testing::Values(TemporaryFiles::UnnamedWherePossible, TemporaryFiles::AlwaysNamed),
+                     testing::Values(UnchangeableModeCase{"TheMaskGives", 0644, true},
+                                     UnchangeableModeCase{"OnlyAChangeGives", 0666, false})),
+    [](const testing::TestParamInfo<std::tuple<TemporaryFiles, UnchangeableModeCase>>& param) {
         return std::string(std::get<1>(param.param).name) +
                (std::get<0>(param.param) == TemporaryFiles::AlwaysNamed ? "Named" : "Unnamed");
     });

@@ -548,11 +548,16 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
         if (!temporary.empty())
             ::unlinkat(folder->descriptor, temporary.c_str(), 0);
     };
-    // The umask may have taken some of the old output's permissions: they are given back.
+    // The umask may have taken some of the old output's permissions: they are given back. A file
+    // system that cannot change them (FUSE ones answer ENOSYS) stands in the way only when they
+    // differ.
     if (found && ::fchmod(descriptor, permissions) != 0) {
         const int reason = errno;
-        giveUp();
-        throw failureFromErrno(reason, path);
+        struct stat created {};
+        if (::fstat(descriptor, &created) != 0 || (created.st_mode & 0777) != permissions) {
+            giveUp();
+            throw failureFromErrno(reason, path);
+        }
     }
     try {
         return std::make_unique<PosixOutputFile>(folder, descriptor, std::move(name), temporary,
