@@ -92,7 +92,11 @@ bool apply(CommandLine& commandLine, Option option, const std::string& value, st
         commandLine.outputFolder = value;
         break;
     case Option::Extension:
-        commandLine.extension = value;
+        if (value.empty()) {
+            error = "option '--extension' needs a non-empty value";
+            return false;
+        }
+        commandLine.extensions.push_back(value);
         break;
     case Option::Quiet:
         commandLine.quiet = true;
@@ -195,10 +199,6 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
                 return std::nullopt;
         }
     }
-    if (commandLine.extension && commandLine.extension->empty()) {
-        error = "option '--extension' needs a non-empty value";
-        return std::nullopt;
-    }
     if (std::count(commandLine.inputs.begin(), commandLine.inputs.end(), "-") > 1) {
         error = "standard input ('-') can be read only once";
         return std::nullopt;
@@ -227,7 +227,8 @@ std::string usageText()
            "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
            "      --no-row-tags         write no row tags\n"
            "  -o, --output-folder DIR   write every result into DIR (default: beside each input file)\n"
-           "  -e, --extension EXT       take only the files *.EXT from each FOLDER (\"*\": all)\n"
+           "  -e, --extension EXT       take only the files *.EXT from each FOLDER (\"*\": all;\n"
+           "                            repeat it to take several extensions)\n"
            "  -j, --jobs N              convert up to N files at once (default: one per core)\n"
            "  -q, --quiet               print nothing but failures\n"
            "      --report FILE         write what happened to each input to FILE, one JSON line each\n"

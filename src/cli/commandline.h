@@ -15,7 +15,7 @@ struct CommandLine {
     std::string rowTag = "row";
     bool rowTags = true;
     std::optional<std::string> outputFolder;  // none: beside each input file
-    std::optional<std::string> extension;     // none: every file of a folder argument
+    std::vector<std::string> extensions;      // none: every file of a folder argument
     bool quiet = false;                       // print nothing but failures
     int jobs = 0;                             // files converted at once; 0: one per usable core
     std::optional<std::string> reportFile;    // one JSON line per input

@@ -6,7 +6,9 @@
 #include "platform/nametext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -73,6 +75,31 @@ std::string escapedForTerminal(std::string_view text)
         ++position;
     }
     return escaped;
+}
+
+namespace {
+bool g_standardOutputWasClosed = false;
+}
+
+void holdClosedStandardStreams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Opened the wrong way round, so that a read or write there still fails.
+        const int held = ::open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) {
+            ::dup2(held, descriptor);
+            ::close(held);
+        }
+        if (descriptor == 1)
+            g_standardOutputWasClosed = true;
+    }
+}
+
+bool standardOutputWasClosed()
+{
+    return g_standardOutputWasClosed;
 }
 
 Console::Console(bool showProgress, std::FILE* stream)
@@ -180,7 +207,8 @@ void ConsoleFailureReporter::reportFailure(const Failure& failure, const Procedu
                failure.description();
     } else if (step == kWriteStep) {
         text = "cannot write " + (standardStream ? "standard output" : failure.path()) + ": " +
-               failure.description();
+               (standardStream && standardOutputWasClosed() ? std::string("it is closed")
+                                                            : failure.description());
     } else {
         if (!failure.path().empty())
             text = failure.path() + ": ";

@@ -23,6 +23,13 @@ inline constexpr const char* kProgramName = "delimora-convert";
 // introduces an escape. "a\x1b]0;x\x07" reads "a\x1b]0;x\x07" on the screen, not a new window title.
 std::string escapedForTerminal(std::string_view text);
 
+// Standard input, output and error that the process was started without are held open on
+// /dev/null the wrong way round: no file the run opens takes their numbers, and reading or
+// writing them still fails. Called first thing.
+void holdClosedStandardStreams();
+// Whether standard output was closed when the process started.
+bool standardOutputWasClosed();
+
 // Where the lines about failures go.
 class ErrorLines {
 public:

@@ -1,9 +1,13 @@
 #include "cli/inputs.h"
 
 #include "convert/conversionrun.h"
+#include "convert/pathtext.h"
 #include "filelist/addall.h"
 #include "filelist/addfolder.h"
+#include "platform/filesystem.h"
 #include "platform/guarded.h"
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -31,23 +35,49 @@ ArgumentKind argumentKind(const std::string& argument)
 
 }  // namespace
 
+bool readsStandardInputTwice(const std::vector<std::string>& inputs)
+{
+    struct stat standardInput {};
+    const bool open = ::fstat(0, &standardInput) == 0;
+    int names = 0;
+    for (const std::string& input : inputs) {
+        struct stat status {};
+        if (input == kStandardStreamEntry ||
+            (open && ::stat(input.c_str(), &status) == 0 && status.st_dev == standardInput.st_dev &&
+             status.st_ino == standardInput.st_ino))
+            ++names;
+    }
+    return names > 1;
+}
+
 std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
                                        std::set<std::string>* streams)
 {
     GuardedProcedure guard(scan.reporter, kFolderArgumentsLocation);
-    const std::string pattern = commandLine.extension ? "*." + *commandLine.extension : "*.*";
+    // One extension is the pattern of the folder search, as in "Add All File(s) In Folder";
+    // several are each matched against the names of a search for all.
+    std::vector<std::string> patterns;
+    for (const std::string& extension : commandLine.extensions)
+        patterns.push_back("*." + extension);
+    const std::string pattern = patterns.size() == 1 ? patterns.front() : "*.*";
+    const auto matches = [&](const std::string& path) {
+        return patterns.size() < 2 ||
+               std::any_of(patterns.begin(), patterns.end(), [&](const std::string& wanted) {
+                   return matchesWildcard(fileNameOf(path), wanted);
+               });
+    };
     std::vector<std::string> files;
     files.reserve(commandLine.inputs.size());
     for (const std::string& argument : commandLine.inputs) {
         const ArgumentKind kind = argumentKind(argument);
         if (kind == ArgumentKind::Folder) {
-            addFilesOfFolderTree(scan, guard, argument, pattern,
-                                 [&](const std::string& file) { files.push_back(file); });
+            addFilesOfFolderTree(scan, guard, argument, pattern, [&](const std::string& file) {
+                if (matches(file))
+                    files.push_back(file);
+            });
             continue;
         }
-        // The output beside an input goes into the input's folder; a bare name has none to give.
-        const bool bareName = argument.find('/') == std::string::npos && argument != kStandardStreamEntry;
-        files.push_back(bareName ? "./" + argument : argument);
+        files.push_back(argument);
         if (kind == ArgumentKind::Stream && streams != nullptr)
             streams->insert(files.back());
     }

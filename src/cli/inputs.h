@@ -17,13 +17,17 @@ namespace delimora::cli {
 inline constexpr ProcedureLocation kFolderArgumentsLocation{"delimora-convert", "inputs", "inputFilesFor"};
 
 // The list of files to convert, in order, from the FILE and FOLDER arguments. A file argument
-// names one file; a bare name gets "./" in front so that its folder is the current one. A
-// folder argument gives every file of its tree, as a folder dropped onto the window's list does,
-// or with --extension only the files *.EXT, as "Add All File(s) In Folder" does.
+// names one file, as it is written. A folder argument gives every file of its tree, as a folder
+// dropped onto the window's list does, or with --extension only the files *.EXT, as "Add All
+// File(s) In Folder" does.
 //
 // A file argument that is a stream (standard input "-", a named pipe, process substitution's
 // /dev/fd/N, a terminal) is added to `streams`, to be read as it comes; folder scans never give
 // one.
+// Whether `inputs` name standard input more than once: "-" together with "/dev/stdin" or any
+// other name of the stream it is, which would split one stream over two documents.
+bool readsStandardInputTwice(const std::vector<std::string>& inputs);
+
 std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
                                        std::set<std::string>* streams = nullptr);
 

@@ -1,6 +1,7 @@
 #include "cli/jobs.h"
 
 #include "cli/console.h"
+#include "cli/places.h"
 #include "cli/streams.h"
 #include "convert/pathtext.h"
 #include "platform/eventpump.h"
@@ -10,62 +11,20 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace delimora::cli {
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Which files must keep their order: those that write the same output, or where one reads what
-// the other writes. A place is a folder (by its identity, so "a/x.xml" and "./a/x.xml" meet)
-// and a name in it.
-
-class Places {
-public:
-    explicit Places(const FileSystem& fileSystem)
-        : m_fileSystem(fileSystem)
-    {
-    }
-
-    int of(const std::string& path)
-    {
-        std::string folder = folderOf(path);
-        if (folder.empty())
-            folder = ".";
-        auto known = m_folders.find(folder);
-        if (known == m_folders.end()) {
-            const auto identity = m_fileSystem.identity(folder);
-            std::string key = identity
-                                  ? std::to_string(identity->device) + ":" + std::to_string(identity->inode)
-                                  : "?" + folder;  // a missing folder is only ever met by its name
-            known = m_folders.emplace(folder, std::move(key)).first;
-        }
-        return m_places
-            .emplace(known->second + kPathSeparator + fileNameOf(path), static_cast<int>(m_places.size()))
-            .first->second;
-    }
-
-    int count() const { return static_cast<int>(m_places.size()); }
-
-private:
-    const FileSystem& m_fileSystem;
-    std::map<std::string, std::string> m_folders;
-    std::map<std::string, int> m_places;
-};
-
-// The output path the run gives `input`, as ConversionRun works it out.
-std::string outputPathOf(const std::string& input, const CommandLine& commandLine)
-{
-    const std::string name = outputNameFor(fileNameOf(input));
-    const std::string folder = commandLine.outputFolder ? *commandLine.outputFolder : folderOf(input);
-    return collapseDoubledSeparators(folder + kPathSeparator + name);
-}
 
 std::string megabytes(std::uint64_t bytes)
 {
@@ -74,39 +33,47 @@ std::string megabytes(std::uint64_t bytes)
     return text;
 }
 
+// What a kept report entry costs, roughly: its texts and the renamed columns.
+std::size_t bytesOf(const FileOutcome& outcome, const std::optional<FileReport>& report)
+{
+    std::size_t bytes = 256 + outcome.input.size() + outcome.output.size() + outcome.reason.size();
+    if (report) {
+        for (const auto& [original, written] : report->renamedColumns)
+            bytes += 64 + original.size() + written.size();
+    }
+    return bytes;
+}
+
 // ---------------------------------------------------------------------------------------------
 
-// Hands the entries to the jobs, holds back their failure lines until they can be printed in
-// argument order, and draws the progress of all jobs. Everything is done under one lock: the
-// console is shared.
+// Hands the entries to the jobs, passes their failure lines and report entries on in argument
+// order, and draws the progress of all jobs. Everything is done under one lock: the console and
+// the report are shared.
+//
+// Only a window of the entries is held: from the first one not yet done, at most kLookAhead
+// entries on. Each is known by the places it reads and writes (Places), and each place has the
+// queue of its entries in the window, in order; an entry may start when it is first in each of
+// its queues, and is then ready. Entries come into the window, start and end once each, and
+// each time only their own queues are looked at: the work is linear in the entries, and the
+// memory that of the window, whatever the number of files.
 class Scheduler {
 public:
+    // How far beyond the first unfinished entry others may start, in entries; and how much of
+    // what finished entries have to say may wait for an earlier one, in bytes, before only that
+    // earlier one may start.
+    static constexpr std::size_t kLookAhead = 1024;
+    static constexpr std::size_t kHeldBytes = 8 << 20;
+
     Scheduler(const std::vector<std::string>& files, int jobs, const FilesRun& run, bool showProgress)
-        : m_console(run.console)
-        , m_entries(files.size() + 1)  // entries are numbered from 1, as in the list
+        : m_files(files)
+        , m_run(run)
+        , m_untaken(files.size())
         , m_inFlightBytes(static_cast<std::size_t>(jobs), 0)
         , m_showProgress(showProgress)
     {
-        Places places(run.fileSystem);
-        for (std::size_t index = 1; index <= files.size(); ++index) {
-            const std::string& input = files[index - 1];
-            Entry& entry = m_entries[index];
-            if (input != kStandardStreamEntry) {
-                entry.places = {places.of(outputPathOf(input, run.commandLine)), places.of(input)};
-                if (entry.places[0] == entry.places[1])
-                    entry.places.pop_back();
-            }
-            if (showProgress && run.streams.count(input) == 0) {
-                struct stat status {};
-                if (::stat(input.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-                    entry.size = static_cast<std::uint64_t>(status.st_size);
-            }
-            m_totalBytes += entry.size;
-        }
-        m_queues.resize(static_cast<std::size_t>(places.count()));
-        for (std::size_t index = 1; index < m_entries.size(); ++index) {
-            for (const int place : m_entries[index].places)
-                m_queues[static_cast<std::size_t>(place)].push_back(static_cast<int>(index));
+        if (showProgress) {
+            for (const std::string& input : files)
+                m_totalBytes += sizeOf(input);
         }
     }
 
@@ -116,27 +83,22 @@ public:
     {
         std::unique_lock lock(m_mutex);
         if (finished > 0) {
-            Entry& entry = m_entries[static_cast<std::size_t>(finished)];
-            entry.finished = true;
-            for (const int place : entry.places)
-                m_queues[static_cast<std::size_t>(place)].pop_front();
+            finish(finished);
             m_inFlightBytes[static_cast<std::size_t>(job)] = 0;
-            m_doneBytes += entry.size;
-            ++m_doneFiles;
-            printFinished();
             drawProgress(true);
             m_changed.notify_all();
         }
         for (;;) {
-            while (m_firstUntaken < m_entries.size() && m_entries[m_firstUntaken].taken)
-                ++m_firstUntaken;
-            if (m_firstUntaken == m_entries.size())
+            admit();
+            if (m_untaken == 0)
                 return 0;
-            for (std::size_t index = m_firstUntaken; index < m_entries.size(); ++index) {
-                Entry& entry = m_entries[index];
-                if (!entry.taken && mayStart(static_cast<int>(index))) {
-                    entry.taken = true;
-                    return static_cast<int>(index);
+            if (!m_ready.empty()) {
+                const int next = *m_ready.begin();
+                if (m_heldBytes <= kHeldBytes || static_cast<std::size_t>(next) == m_windowStart) {
+                    m_ready.erase(m_ready.begin());
+                    entry(next).taken = true;
+                    --m_untaken;
+                    return next;
                 }
             }
             m_changed.wait(lock);
@@ -147,10 +109,31 @@ public:
     {
         std::lock_guard lock(m_mutex);
         // The first unfinished entry's lines are in order already.
-        if (index > 0 && static_cast<std::size_t>(index) > m_printedUpTo + 1)
-            m_entries[static_cast<std::size_t>(index)].lines.push_back(text);
+        if (index > 0 && static_cast<std::size_t>(index) != m_windowStart)
+            entry(index).lines.push_back(text);
         else
-            m_console.error(text);
+            m_run.console.error(text);
+    }
+
+    std::string checkOutput(const std::string& outputPath, const FileReport& report)
+    {
+        const std::lock_guard lock(m_checkMutex);
+        return m_run.observer->checkOutput(outputPath, report);
+    }
+
+    void fileDone(int index, const FileOutcome& outcome)
+    {
+        std::lock_guard lock(m_mutex);
+        if (static_cast<std::size_t>(index) == m_windowStart) {
+            m_run.observer->fileDone(outcome);
+            return;
+        }
+        Entry& kept = entry(index);
+        kept.outcome = outcome;
+        if (outcome.report)
+            kept.report = *outcome.report;
+        kept.heldBytes = bytesOf(outcome, kept.report);
+        m_heldBytes += kept.heldBytes;
     }
 
     void bytesDone(int job, std::uint64_t bytes, std::uint64_t fileSize)
@@ -164,29 +147,95 @@ public:
 
 private:
     struct Entry {
-        std::vector<int> places;  // the places it writes and reads
-        std::uint64_t size = 0;   // 0 when unknown or not needed
+        std::vector<std::string> places;  // the places it writes and reads
+        std::uint64_t size = 0;           // 0 when unknown or not needed
         bool taken = false;
         bool finished = false;
         std::vector<std::string> lines;
+        std::optional<FileOutcome> outcome;
+        std::optional<FileReport> report;
+        std::size_t heldBytes = 0;
     };
 
-    // An entry may start when it is the first unfinished entry at each of its places.
-    bool mayStart(int index) const
+    std::uint64_t sizeOf(const std::string& input) const
     {
-        const Entry& entry = m_entries[static_cast<std::size_t>(index)];
-        return std::all_of(entry.places.begin(), entry.places.end(), [&](int place) {
-            return m_queues[static_cast<std::size_t>(place)].front() == index;
-        });
+        struct stat status {};
+        if (m_run.streams.count(input) == 0 && ::stat(input.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            return static_cast<std::uint64_t>(status.st_size);
+        return 0;
     }
 
-    void printFinished()
+    Entry& entry(int index) { return m_window[static_cast<std::size_t>(index) - m_windowStart]; }
+
+    bool first(int index, const std::string& place) const { return m_queues.at(place).front() == index; }
+
+    bool mayStart(int index)
     {
-        while (m_printedUpTo + 1 < m_entries.size() && m_entries[m_printedUpTo + 1].finished) {
-            ++m_printedUpTo;
-            for (const std::string& line : m_entries[m_printedUpTo].lines)
-                m_console.error(line);
-            m_entries[m_printedUpTo].lines = {};
+        const Entry& candidate = entry(index);
+        return std::all_of(candidate.places.begin(), candidate.places.end(),
+                           [&](const std::string& place) { return first(index, place); });
+    }
+
+    // Brings entries into the window up to the look-ahead.
+    void admit()
+    {
+        while (m_windowStart + m_window.size() <= m_files.size() && m_window.size() < kLookAhead) {
+            const int index = static_cast<int>(m_windowStart + m_window.size());
+            const std::string& input = m_files[static_cast<std::size_t>(index) - 1];
+            Entry& added = m_window.emplace_back();
+            if (input != kStandardStreamEntry) {
+                const CommandLine& commandLine = m_run.commandLine;
+                added.places = m_places.of(
+                    resultPathOf(input, commandLine.outputFolder ? &*commandLine.outputFolder : nullptr));
+                const std::vector<std::string> read = m_places.of(input);
+                added.places.insert(added.places.end(), read.begin(), read.end());
+                std::sort(added.places.begin(), added.places.end());
+                added.places.erase(std::unique(added.places.begin(), added.places.end()), added.places.end());
+            }
+            if (m_showProgress)
+                added.size = sizeOf(input);
+            for (const std::string& place : added.places)
+                m_queues[place].push_back(index);
+            if (mayStart(index))
+                m_ready.insert(index);
+        }
+    }
+
+    void finish(int index)
+    {
+        Entry& done = entry(index);
+        done.finished = true;
+        m_doneBytes += done.size;
+        ++m_doneFiles;
+        for (const std::string& place : done.places) {
+            auto queue = m_queues.find(place);
+            queue->second.pop_front();
+            if (queue->second.empty()) {
+                m_queues.erase(queue);
+            } else {
+                const int next = queue->second.front();
+                if (!entry(next).taken && mayStart(next))
+                    m_ready.insert(next);
+            }
+        }
+        // What the finished entries at the front of the window had to say goes out now.
+        while (!m_window.empty() && m_window.front().finished) {
+            Entry& front = m_window.front();
+            for (const std::string& line : front.lines)
+                m_run.console.error(line);
+            if (front.outcome) {
+                front.outcome->report = front.report ? &*front.report : nullptr;
+                m_run.observer->fileDone(*front.outcome);
+                m_heldBytes -= front.heldBytes;
+            }
+            m_window.pop_front();
+            ++m_windowStart;
+        }
+        // The new first entry's lines are in order now, and so are those it has still to say.
+        if (!m_window.empty()) {
+            for (const std::string& line : m_window.front().lines)
+                m_run.console.error(line);
+            m_window.front().lines = {};
         }
     }
 
@@ -194,29 +243,34 @@ private:
     {
         if (!m_showProgress)
             return;
-        const std::size_t files = m_entries.size() - 1;
+        const std::size_t files = m_files.size();
         std::uint64_t bytes = m_doneBytes;
         for (const std::uint64_t inFlight : m_inFlightBytes)
             bytes += inFlight;
         const double percent = m_totalBytes > 0
                                    ? static_cast<double>(bytes) * 100 / static_cast<double>(m_totalBytes)
                                    : static_cast<double>(m_doneFiles) * 100 / static_cast<double>(files);
-        m_console.setValue(percent);
+        m_run.console.setValue(percent);
         if (fileDone) {
             std::string text = std::to_string(m_doneFiles) + " of " + std::to_string(files) + " files";
             if (m_totalBytes > 0)
                 text += ", " + megabytes(m_doneBytes) + " of " + megabytes(m_totalBytes) + " MB";
-            m_console.setText(text);
+            m_run.console.setText(text);
         }
     }
 
     std::mutex m_mutex;
+    std::mutex m_checkMutex;  // checks of outputs go on one at a time
     std::condition_variable m_changed;
-    Console& m_console;
-    std::vector<Entry> m_entries;
-    std::vector<std::deque<int>> m_queues;  // per place, its unfinished entries in order
-    std::size_t m_firstUntaken = 1;
-    std::size_t m_printedUpTo = 0;  // the entries up to this one have had their lines printed
+    const std::vector<std::string>& m_files;
+    const FilesRun& m_run;
+    Places m_places;
+    std::deque<Entry> m_window;                       // the entries from m_windowStart on that were admitted
+    std::size_t m_windowStart = 1;                    // entries are numbered from 1, as in the list
+    std::size_t m_untaken;                            // entries not yet handed to a job
+    std::map<std::string, std::deque<int>> m_queues;  // per place, its unfinished entries in order
+    std::set<int> m_ready;                            // entries not taken that may start
+    std::size_t m_heldBytes = 0;                      // what finished entries wait to tell
     std::vector<std::uint64_t> m_inFlightBytes;
     std::uint64_t m_totalBytes = 0;
     std::uint64_t m_doneBytes = 0;
@@ -258,59 +312,23 @@ private:
     int m_job;
 };
 
-// What the jobs tell about their files, handed on to the command line's observer in argument
-// order once every job is done. Checks of outputs go on one at a time.
-class OrderedOutcomes {
-public:
-    explicit OrderedOutcomes(FileOutcomeObserver& target)
-        : m_target(target)
-    {
-    }
-    std::string checkOutput(const std::string& outputPath, const FileReport& report)
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_target.checkOutput(outputPath, report);
-    }
-    void fileDone(int entry, const FileOutcome& outcome)
-    {
-        Kept kept{outcome, outcome.report ? std::optional<FileReport>(*outcome.report) : std::nullopt};
-        const std::lock_guard lock(m_mutex);
-        m_outcomes.emplace(entry, std::move(kept));
-    }
-    void handOn()
-    {
-        for (auto& [entry, kept] : m_outcomes) {
-            kept.outcome.report = kept.report ? &*kept.report : nullptr;
-            m_target.fileDone(kept.outcome);
-        }
-    }
-
-private:
-    struct Kept {
-        FileOutcome outcome;
-        std::optional<FileReport> report;
-    };
-    FileOutcomeObserver& m_target;
-    std::mutex m_mutex;
-    std::map<int, Kept> m_outcomes;
-};
-
-// One job's observer: files what it is told under the entry the job works on.
+// One job's observer: what it is told goes to the scheduler, filed under the entry the job
+// works on.
 class JobOutcomes final : public FileOutcomeObserver {
 public:
-    JobOutcomes(OrderedOutcomes& outcomes, const int& entry)
-        : m_outcomes(outcomes)
+    JobOutcomes(Scheduler& scheduler, const int& entry)
+        : m_scheduler(scheduler)
         , m_entry(entry)
     {
     }
     std::string checkOutput(const std::string& outputPath, const FileReport& report) override
     {
-        return m_outcomes.checkOutput(outputPath, report);
+        return m_scheduler.checkOutput(outputPath, report);
     }
-    void fileDone(const FileOutcome& outcome) override { m_outcomes.fileDone(m_entry, outcome); }
+    void fileDone(const FileOutcome& outcome) override { m_scheduler.fileDone(m_entry, outcome); }
 
 private:
-    OrderedOutcomes& m_outcomes;
+    Scheduler& m_scheduler;
     const int& m_entry;
 };
 
@@ -332,6 +350,22 @@ int usableCores()
     if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
         return 1;
     return std::max(CPU_COUNT(&cores), 1);
+}
+
+int jobsTheDescriptorsAllow()
+{
+    // A job holds its input, its output, the output's folder and, for a moment, a listing of
+    // that folder or a read-back of the output; a stream adds its spool. The rest is for what
+    // the run holds besides (standard streams, the report, the folder a scan is in).
+    constexpr rlim_t kPerJob = 5;
+    constexpr rlim_t kBesideTheJobs = 16;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    if (limit.rlim_cur <= kBesideTheJobs + kPerJob)
+        return 1;
+    return static_cast<int>(
+        std::min<rlim_t>((limit.rlim_cur - kBesideTheJobs) / kPerJob, std::numeric_limits<int>::max()));
 }
 
 ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, const FilesRun& run)
@@ -360,42 +394,49 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
     }
 
     Scheduler scheduler(files, jobs, run, !run.commandLine.quiet);
-    std::optional<OrderedOutcomes> outcomes;
-    if (run.observer != nullptr)
-        outcomes.emplace(*run.observer);
     std::vector<ConversionSummary> summaries(static_cast<std::size_t>(jobs));
+    const auto convertTaken = [&](int job) {
+        // Everything a conversion changes is the job's own; the list, the options and the file
+        // system underneath are only read, or safe to use from several threads.
+        StreamingFileSystem fileSystem(run.fileSystem, run.streams);
+        EntryLines lines(scheduler);
+        ConsoleFailureReporter failures(lines);
+        ConsoleDialogs dialogs(lines);
+        JobProgress progress(scheduler, job);
+        NoEventPump jobEvents;
+        NoPointer jobPointer;
+        ConversionRun conversion(ConversionPlatform{fileSystem, dialogs, failures, jobEvents, list, options,
+                                                    progress, jobPointer});
+        conversion.setStandardStreams(true);
+        std::optional<JobOutcomes> jobOutcomes;
+        if (run.observer != nullptr) {
+            jobOutcomes.emplace(scheduler, lines.entry);
+            conversion.setObserver(&*jobOutcomes);
+        }
+        conversion.convertEach([&] {
+            lines.entry = scheduler.take(lines.entry, job);
+            fileSystem.beginEntry();
+            return lines.entry;
+        });
+        summaries[static_cast<std::size_t>(job)] = conversion.lastSummary();
+    };
     std::vector<std::thread> threads;
     for (int job = 0; job < jobs; ++job) {
-        threads.emplace_back([&, job] {
-            // Everything a conversion changes is the job's own; the list, the options and the
-            // file system underneath are only read, or safe to use from several threads.
-            StreamingFileSystem fileSystem(run.fileSystem, run.streams);
-            EntryLines lines(scheduler);
-            ConsoleFailureReporter failures(lines);
-            ConsoleDialogs dialogs(lines);
-            JobProgress progress(scheduler, job);
-            NoEventPump jobEvents;
-            NoPointer jobPointer;
-            ConversionRun conversion(ConversionPlatform{fileSystem, dialogs, failures, jobEvents, list,
-                                                        options, progress, jobPointer});
-            conversion.setStandardStreams(true);
-            std::optional<JobOutcomes> jobOutcomes;
-            if (outcomes) {
-                jobOutcomes.emplace(*outcomes, lines.entry);
-                conversion.setObserver(&*jobOutcomes);
-            }
-            conversion.convertEach([&] {
-                lines.entry = scheduler.take(lines.entry, job);
-                fileSystem.beginEntry();
-                return lines.entry;
-            });
-            summaries[static_cast<std::size_t>(job)] = conversion.lastSummary();
-        });
+        try {
+            threads.emplace_back(convertTaken, job);
+        } catch (const std::system_error& failure) {
+            // The system gives no more threads (ulimit -u, ulimit -v): the run goes on with the
+            // jobs it has, or in this thread when it has none.
+            run.console.error("note: " + std::to_string(jobs) + " jobs were asked for, " +
+                              std::to_string(threads.size() + (threads.empty() ? 1 : 0)) +
+                              " could be started (" + failure.code().message() + ")");
+            break;
+        }
     }
+    if (threads.empty())
+        convertTaken(0);
     for (std::thread& thread : threads)
         thread.join();
-    if (outcomes)
-        outcomes->handOn();
 
     ConversionSummary summary;
     summary.ranOverList = true;

@@ -6,6 +6,7 @@
 #include "cli/filereportlines.h"
 #include "cli/inputs.h"
 #include "cli/jobs.h"
+#include "cli/reportfile.h"
 #include "convert/conversionrun.h"
 #include "convert/pathtext.h"
 #include "filelist/addfolder.h"
@@ -41,26 +42,44 @@ std::string summaryLine(const ConversionSummary& summary)
     return line + ".";
 }
 
+// Whether everything written to `stream` reached it; when not, says so on standard error (but
+// for a reader of standard output that went away, which is how a pipeline ends).
+bool written(std::FILE* stream)
+{
+    if (std::fflush(stream) == 0 && std::ferror(stream) == 0)
+        return true;
+    const int error = errno;
+    if (error != EPIPE)
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", cli::kProgramName,
+                     cli::standardOutputWasClosed() ? "it is closed"
+                                                    : std::strerror(error != 0 ? error : EIO));
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    cli::holdClosedStandardStreams();
     removeTemporaryFilesWhenEnded();
     std::string usageError;
     const auto commandLine =
         cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);
-    if (!commandLine) {
+    // "/dev/stdin" (or any other name of standard input) beside "-" would split one stream.
+    if (commandLine && cli::readsStandardInputTwice(commandLine->inputs))
+        usageError = "standard input ('-') can be read only once";
+    if (!commandLine || !usageError.empty()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", cli::kProgramName,
                      cli::escapedForTerminal(usageError).c_str(), cli::kProgramName);
         return kUsageError;
     }
     if (commandLine->help) {
         std::fputs(cli::usageText().c_str(), stdout);
-        return kAllConverted;
+        return written(stdout) ? kAllConverted : kSomeNotConverted;
     }
     if (commandLine->version) {
         std::printf("%s %s\n", cli::kProgramName, DELIMORA_VERSION);
-        return kAllConverted;
+        return written(stdout) ? kAllConverted : kSomeNotConverted;
     }
 
     // A reader of standard output that goes away (`| head`) shows as a failed write, which
@@ -75,40 +94,63 @@ int main(int argc, char** argv)
     const std::vector<std::string> files =
         cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams);
     if (commandLine->outputFolder && !folderExists(fileSystem, *commandLine->outputFolder)) {
-        console.error(*commandLine->outputFolder + ": output folder does not exist");
+        const bool somethingElse = fileSystem.statSucceeds(*commandLine->outputFolder);
+        console.error(*commandLine->outputFolder +
+                      (somethingElse ? ": output folder is not a folder" : ": output folder does not exist"));
         return kSomeNotConverted;
     }
 
     std::FILE* report = nullptr;
+    bool reportOnStandardOutput = false;
     if (commandLine->reportFile) {
-        report = std::fopen(commandLine->reportFile->c_str(), "w");
-        if (report == nullptr) {
-            console.error("cannot write the report " + *commandLine->reportFile + ": " +
-                          std::strerror(errno));
+        const cli::ReportFile opened = cli::openReport(*commandLine, files);
+        if (!opened.refusal.empty()) {
+            console.error(opened.refusal + "; nothing was converted");
+            return kUsageError;
+        }
+        if (opened.stream == nullptr) {
+            console.error(opened.failure);
             return kSomeNotConverted;
         }
+        report = opened.stream;
+        reportOnStandardOutput = opened.standardOutput;
     }
     cli::FileReportWriter reportWriter(report, commandLine->verify, commandLine->rowTags);
     FileOutcomeObserver* observer = report != nullptr || commandLine->verify ? &reportWriter : nullptr;
 
-    const int jobs = commandLine->jobs > 0 ? commandLine->jobs : cli::usableCores();
+    int jobs = commandLine->jobs > 0 ? commandLine->jobs : cli::usableCores();
+    jobs = std::min(jobs, std::max(static_cast<int>(files.size()), 1));
+    if (const int allowed = cli::jobsTheDescriptorsAllow(); jobs > allowed) {
+        console.error("note: " + std::to_string(jobs) +
+                      " jobs would need more open files than 'ulimit -n' allows; " + std::to_string(allowed) +
+                      (allowed == 1 ? " job is" : " jobs are") + " run");
+        jobs = allowed;
+    }
     const ConversionSummary summary =
         cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams, observer});
     console.finish();
     bool reportWritten = true;
     if (report != nullptr) {
-        reportWritten = !reportWriter.writeFailed() && std::fclose(report) == 0;
+        reportWritten = !reportWriter.writeFailed() &&
+                        (reportOnStandardOutput ? std::fflush(stdout) == 0 && std::ferror(stdout) == 0
+                                                : std::fclose(report) == 0);
         if (!reportWritten)
-            console.error("cannot write the report " + *commandLine->reportFile);
+            console.error("cannot write the report " + (reportOnStandardOutput
+                                                            ? std::string("to standard output")
+                                                            : *commandLine->reportFile));
     }
 
+    bool summaryWritten = true;
     if (!commandLine->quiet) {
-        // Standard output carries standard input's document, and nothing else, when there is one.
+        // Standard output carries standard input's document, or the report, and nothing else,
+        // when it takes one of them.
         const bool documentOnStandardOutput =
             std::find(files.begin(), files.end(), kStandardStreamEntry) != files.end();
-        std::fprintf(documentOnStandardOutput ? stderr : stdout, "%s\n", summaryLine(summary).c_str());
+        std::FILE* stream = documentOnStandardOutput || reportOnStandardOutput ? stderr : stdout;
+        std::fprintf(stream, "%s\n", summaryLine(summary).c_str());
+        summaryWritten = stream == stderr || written(stdout);
     }
     const bool allConverted =
-        summary.ranOverList && summary.failed == 0 && summary.refused == 0 && reportWritten;
+        summary.ranOverList && summary.failed == 0 && summary.refused == 0 && reportWritten && summaryWritten;
     return allConverted ? kAllConverted : kSomeNotConverted;
 }

@@ -231,7 +231,11 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     } else {
         guard.step(182, [&] { besideOriginal = options.saveBesideOriginal(); });
         if (besideOriginal)
-            guard.step(184, [&] { outputPath = folderOf(input) + kPathSeparator + outputName; });
+            guard.step(184, [&] {
+                // A bare name (from a command line) lies in the current folder, as its result.
+                const std::string folder = folderOf(input);
+                outputPath = folder.empty() ? outputName : folder + kPathSeparator + outputName;
+            });
     }
     // The input is opened and the output started here, once: what opening them found out decides
     // whether the output would replace the input itself. A failure of either waits for the step

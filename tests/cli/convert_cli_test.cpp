@@ -132,9 +132,9 @@ TEST(ConvertCommand, ReportsEveryFailureWithItsFileAndGoesOn)
     const Result result = convert(folder, {"missing.csv", "blocked.csv", "good.csv", "old.txt"});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, errorLine("cannot read ./missing.csv: File not found") +
-                              errorLine("cannot write ./blocked.xml: Path/File access error") +
-                              errorLine("cannot read ./old.txt: File not found"));
+    EXPECT_EQ(result.err, errorLine("cannot read missing.csv: File not found") +
+                              errorLine("cannot write blocked.xml: Path/File access error") +
+                              errorLine("cannot read old.txt: File not found"));
     EXPECT_EQ(result.out, "1 of 4 files converted, 3 failed.\n");
     EXPECT_TRUE(exists(folder / "good.xml"));
     EXPECT_EQ(readFile(folder / "old.xml"), "previous result");
@@ -149,17 +149,20 @@ TEST(ConvertCommand, LeavesAnInputAloneThatItsOutputWouldReplace)
     const Result result = convert(folder, {"data.xml"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
-              errorLine("./data.xml: was not converted because its result would replace the original file."));
+              errorLine("data.xml: was not converted because its result would replace the original file."));
     EXPECT_EQ(readFile(folder / "data.xml"), "a\n1");
 }
 
-TEST(ConvertCommand, MissingOutputFolderConvertsNothing)
+TEST(ConvertCommand, AnOutputFolderThatIsNoneConvertsNothing)
 {
     test::TempFolder folder;
     folder.write("a.csv", "a\n1");
-    const Result result = convert(folder, {"-o", "nowhere", "a.csv"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, errorLine("nowhere: output folder does not exist"));
+    const Result missing = convert(folder, {"-o", "nowhere", "a.csv"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, errorLine("nowhere: output folder does not exist"));
+    const Result file = convert(folder, {"-o", "a.csv", "a.csv"});
+    EXPECT_EQ(file.exitCode, 1);
+    EXPECT_EQ(file.err, errorLine("a.csv: output folder is not a folder"));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"a.csv"});
 }
 
@@ -198,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyExtension", {"-e", "", "."}, "option '--extension' needs a non-empty value"},
         UsageCase{"UnknownOptionShownEscaped", {"--\x1b[2J", "a.csv"}, "unknown option '--\\x1b[2J'"},
         UsageCase{"StandardInputTwice", {"-", "a.csv", "-"}, "standard input ('-') can be read only once"},
+        UsageCase{
+            "StandardInputByTwoNames", {"-", "/dev/stdin"}, "standard input ('-') can be read only once"},
+        UsageCase{"StandardInputByANameOfItsDescriptor",
+                  {"/dev/fd/0", "a.csv", "-"},
+                  "standard input ('-') can be read only once"},
         UsageCase{"OutputFolderStandardOutput",
                   {"-o", "-", "a.csv"},
                   "'-o -' is refused: several documents on one stream are not XML (a FILE '-' "
@@ -279,6 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"OneExtensionForFoldersOnly",
                    {"-e", "csv", "data", "loose.txt"},
                    {"data/a.xml", "data/sub/c.xml", "data/.readonly.xml", "loose.xml"},
+                   "4 of 4 files converted.\n"},
+        FolderCase{"EveryExtensionGiven",
+                   {"-e", "csv", "data", "-e", "txt"},
+                   {"data/a.xml", "data/b.xml", "data/sub/c.xml", "data/.readonly.xml"},
                    "4 of 4 files converted.\n"},
         FolderCase{"StarIsEveryFile",
                    {"--extension=*", "data"},
@@ -399,7 +411,7 @@ TEST(ConvertQuoted, QuotedOptionReadsQuotedFieldsAndReportsAnUnclosedQuote)
     layout.quoted = true;
     EXPECT_EQ(readFile(folder / "q.xml"), convertText(input, layout));
     EXPECT_EQ(result.err,
-              errorLine("./q.csv: line 4: a quoted value opens here and is never closed; it runs to the "
+              errorLine("q.csv: line 4: a quoted value opens here and is never closed; it runs to the "
                         "end of the file."));
     const auto root = test::parseXmlFile(folder / "q.xml");
     ASSERT_TRUE(root);
@@ -421,7 +433,7 @@ TEST(ConvertReport, OneJsonLinePerInputInArgumentOrder)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(
         lines[0],
-        "{\"input\":\"./good.csv\",\"output\":\"./good.xml\",\"status\":\"converted\",\"encoding\":\"UTF-8\","
+        "{\"input\":\"good.csv\",\"output\":\"good.xml\",\"status\":\"converted\",\"encoding\":\"UTF-8\","
         "\"rows\":2,\"columns\":2,\"bytesRead\":21,\"bytesWritten\":" +
             std::to_string(readFile(folder / "good.xml").size()) +
             ",\"renamedColumns\":[{\"from\":\"First Name\",\"to\":\"First_Name\"}],\"changes\":{"
@@ -429,17 +441,17 @@ TEST(ConvertReport, OneJsonLinePerInputInArgumentOrder)
             "\"rowsWithMoreFields\":{\"count\":1,\"line\":2,\"column\":5},"
             "\"rowsWithFewerFields\":{\"count\":1,\"line\":3,\"column\":2},\"unclosedQuote\":{\"count\":0}}"
             "}");
-    EXPECT_EQ(lines[1], "{\"input\":\"./missing.csv\",\"output\":\"./missing.xml\",\"status\":\"failed\","
-                        "\"reason\":\"File not found: ./missing.csv\"}");
+    EXPECT_EQ(lines[1], "{\"input\":\"missing.csv\",\"output\":\"missing.xml\",\"status\":\"failed\","
+                        "\"reason\":\"File not found: missing.csv\"}");
     // A file name that is not UTF-8 stays valid JSON.
-    EXPECT_NE(lines[2].find(
-                  "{\"input\":\"./caf\\udce9.csv\",\"output\":\"./caf\\udce9.xml\",\"status\":\"converted\","
-                  "\"encoding\":\"UTF-8\""),
-              std::string::npos)
+    EXPECT_NE(
+        lines[2].find("{\"input\":\"caf\\udce9.csv\",\"output\":\"caf\\udce9.xml\",\"status\":\"converted\","
+                      "\"encoding\":\"UTF-8\""),
+        std::string::npos)
         << lines[2];
     EXPECT_NE(lines[2].find("\"controlCharactersDropped\":{\"count\":1,\"line\":2,\"column\":1}"),
               std::string::npos);
-    EXPECT_EQ(lines[3], "{\"input\":\"./same.xml\",\"output\":\"./same.xml\",\"status\":\"refused\","
+    EXPECT_EQ(lines[3], "{\"input\":\"same.xml\",\"output\":\"same.xml\",\"status\":\"refused\","
                         "\"reason\":\"the output would replace the input\"}");
 }
 

@@ -257,7 +257,7 @@ TEST(NamedPipes, AreNoOutputs)
     ASSERT_EQ(::mkfifo((folder / "a.xml").c_str(), 0600), 0);
     const Piped piped = runPiped(folder.path(), {"a.csv"}, {});
     EXPECT_EQ(piped.exitCode, 1);
-    EXPECT_EQ(piped.err, "delimora-convert: cannot write ./a.xml: Path/File access error\n");
+    EXPECT_EQ(piped.err, "delimora-convert: cannot write a.xml: Path/File access error\n");
     struct stat status {};
     ASSERT_EQ(::lstat((folder / "a.xml").c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
@@ -270,8 +270,8 @@ TEST(ConvertCommand, PrintsControlCharactersOfPathsEscaped)
     test::TempFolder folder;
     const Piped piped = runPiped(folder.path(), {"-q", "a\x1b]0;owned\x07\nb.csv", "tab\there\\.csv"}, {});
     EXPECT_EQ(piped.exitCode, 1);
-    EXPECT_EQ(piped.err, "delimora-convert: cannot read ./a\\x1b]0;owned\\x07\\nb.csv: File not found\n"
-                         "delimora-convert: cannot read ./tab\\there\\\\.csv: File not found\n");
+    EXPECT_EQ(piped.err, "delimora-convert: cannot read a\\x1b]0;owned\\x07\\nb.csv: File not found\n"
+                         "delimora-convert: cannot read tab\\there\\\\.csv: File not found\n");
 }
 
 TEST(ConvertCommand, QuietPrintsOnlyFailures)
@@ -281,7 +281,7 @@ TEST(ConvertCommand, QuietPrintsOnlyFailures)
     const Piped piped = runPiped(folder.path(), {"-q", "good.csv", "missing.csv"}, {});
     EXPECT_EQ(piped.exitCode, 1);
     EXPECT_EQ(piped.out, "");
-    EXPECT_EQ(piped.err, "delimora-convert: cannot read ./missing.csv: File not found\n");
+    EXPECT_EQ(piped.err, "delimora-convert: cannot read missing.csv: File not found\n");
     EXPECT_TRUE(exists(folder / "good.xml"));
 }
 

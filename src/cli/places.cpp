@@ -1,0 +1,80 @@
+#include "cli/places.h"
+
+#include "convert/conversionrun.h"
+#include "convert/pathtext.h"
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace delimora::cli {
+
+namespace {
+
+constexpr std::size_t kFoldersKept = 4096;
+constexpr int kLinksFollowed = 40;  // as the kernel's own limit (ELOOP)
+
+std::string identityText(const struct stat& status)
+{
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// `path` after following links in its last part, as far as they lead.
+std::string followLinks(std::string path)
+{
+    for (int hop = 0; hop < kLinksFollowed; ++hop) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+            return path;
+        std::string text(target, static_cast<std::size_t>(length));
+        if (text.front() != '/') {
+            const std::string folder = folderOf(path);
+            text = (folder.empty() ? std::string() : folder) + text;
+        }
+        path = std::move(text);
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string Places::folderKey(const std::string& folder)
+{
+    auto known = m_folders.find(folder);
+    if (known != m_folders.end())
+        return known->second;
+    if (m_folders.size() >= kFoldersKept)
+        m_folders.clear();
+    struct stat status {};
+    // A missing folder is only ever met by its name.
+    std::string key = ::stat(folder.c_str(), &status) == 0 ? identityText(status) : "?" + folder;
+    return m_folders.emplace(folder, std::move(key)).first->second;
+}
+
+std::vector<std::string> Places::of(const std::string& path)
+{
+    const std::string followed = followLinks(path);
+    std::string folder = folderOf(followed);
+    if (folder.empty())
+        folder = ".";
+    std::vector<std::string> keys{folderKey(folder) + "/" + fileNameOf(followed)};
+    struct stat status {};
+    if (::stat(followed.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_nlink > 1)
+        keys.push_back("#" + identityText(status));
+    return keys;
+}
+
+std::string resultPathOf(const std::string& input, const std::string* outputFolder)
+{
+    const std::string name = outputNameFor(fileNameOf(input));
+    if (outputFolder != nullptr)
+        return collapseDoubledSeparators(*outputFolder + kPathSeparator + name);
+    const std::string folder = folderOf(input);
+    return folder.empty() ? name : collapseDoubledSeparators(folder + kPathSeparator + name);
+}
+
+}  // namespace delimora::cli
