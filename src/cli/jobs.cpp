@@ -8,6 +8,7 @@
 #include "platform/filesystem.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace delimora::cli {
 
@@ -368,6 +370,34 @@ int jobsTheDescriptorsAllow()
         std::min<rlim_t>((limit.rlim_cur - kBesideTheJobs) / kPerJob, std::numeric_limits<int>::max()));
 }
 
+int jobsTheMemoryAllows()
+{
+    // A job's thread reserves a stack of the size `ulimit -s` gives, and its buffers take a few
+    // MiB; the run's own memory is what the process has mapped so far, with some to spare.
+    constexpr std::uint64_t kMebibyte = 1 << 20;
+    constexpr std::uint64_t kBuffersPerJob = 8 * kMebibyte;
+    constexpr std::uint64_t kBesideTheJobs = 32 * kMebibyte;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    rlimit stack{};
+    const std::uint64_t stackSize = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                        ? stack.rlim_cur
+                                        : 8 * kMebibyte;
+    std::uint64_t mappedPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%" SCNu64, &mappedPages) != 1)
+            mappedPages = 0;
+        std::fclose(statm);
+    }
+    const std::uint64_t used =
+        mappedPages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + kBesideTheJobs;
+    if (limit.rlim_cur <= used)
+        return 1;
+    return static_cast<int>(std::clamp<std::uint64_t>((limit.rlim_cur - used) / (stackSize + kBuffersPerJob),
+                                                      1, std::numeric_limits<int>::max()));
+}
+
 ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, const FilesRun& run)
 {
     FileList list(files);
@@ -440,8 +470,8 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
 
     ConversionSummary summary;
     summary.ranOverList = true;
-    for (const ConversionSummary& part : summaries)
-        summary += part;
+    for (std::size_t job = 0; job < std::max<std::size_t>(threads.size(), 1); ++job)
+        summary += summaries[job];
     return summary;
 }
 

@@ -31,6 +31,8 @@ int usableCores();
 
 // How many jobs the open files the process may have leave room for (ulimit -n), at least 1.
 int jobsTheDescriptorsAllow();
+// How many jobs the address space the process may have leaves room for (ulimit -v), at least 1.
+int jobsTheMemoryAllows();
 
 // Converts `files` with up to `jobs` conversions at once, each file as the window converts it.
 //

@@ -120,12 +120,16 @@ int main(int argc, char** argv)
 
     int jobs = commandLine->jobs > 0 ? commandLine->jobs : cli::usableCores();
     jobs = std::min(jobs, std::max(static_cast<int>(files.size()), 1));
-    if (const int allowed = cli::jobsTheDescriptorsAllow(); jobs > allowed) {
-        console.error("note: " + std::to_string(jobs) +
-                      " jobs would need more open files than 'ulimit -n' allows; " + std::to_string(allowed) +
-                      (allowed == 1 ? " job is" : " jobs are") + " run");
+    // Jobs beyond what the limits allow would fail files; the run goes on with fewer.
+    const auto capJobs = [&](int allowed, const char* what) {
+        if (jobs <= allowed)
+            return;
+        console.error("note: " + std::to_string(jobs) + " jobs would need more " + what + " allows; " +
+                      std::to_string(allowed) + (allowed == 1 ? " job is" : " jobs are") + " run");
         jobs = allowed;
-    }
+    };
+    capJobs(cli::jobsTheDescriptorsAllow(), "open files than 'ulimit -n'");
+    capJobs(cli::jobsTheMemoryAllows(), "memory than 'ulimit -v'");
     const ConversionSummary summary =
         cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams, observer});
     console.finish();

@@ -111,5 +111,55 @@ INSTANTIATE_TEST_SUITE_P(
                               "data/self.xml", "data/large.txt", "data/a.csv"}}),
     test::CaseName());
 
+// An input that is another name of the result an earlier input writes is read once that
+// result is written, as with one job: a link to it (also one made before the result exists),
+// or a link to such a link.
+struct OtherNameCase {
+    const char* name;
+    const char* link;    // made in q/
+    const char* target;  // what it points to
+    const char* input;   // the second input
+    bool oldResult;      // p/a.xml exists before the run
+};
+
+void PrintTo(const OtherNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OtherNamesOfAResult : public testing::TestWithParam<OtherNameCase> {};
+
+TEST_P(OtherNamesOfAResult, AreReadAfterItIsWritten)
+{
+    const OtherNameCase& c = GetParam();
+    test::TempFolder folder;
+    // Large enough that a second job would read the result long before the first is done.
+    std::string large = "k;v\n";
+    while (large.size() < (4u << 20))
+        large += "key " + std::to_string(large.size()) + ";value\n";
+    std::map<std::string, std::string> outputs;
+    for (const char* jobs : {"1", "2"}) {
+        const std::string root = folder / jobs;
+        folder.write(std::string(jobs) + "/p/a.csv", large);
+        if (c.oldResult)
+            folder.write(std::string(jobs) + "/p/a.xml", "old\nresult\n");
+        folder.makeFolder(std::string(jobs) + "/q");
+        folder.makeLink(std::string(jobs) + "/q/middle", "../p/a.xml");
+        folder.makeLink(std::string(jobs) + "/q/" + c.link, c.target);
+        const test::ProgramResult result = run(root, {"-j", jobs, "-q", "-s", ";", "p/a.csv", c.input});
+        EXPECT_EQ(result.exitCode, 0) << jobs << " jobs: " << result.err;
+        outputs[jobs] = readFile(root + "/q/link.xml");
+    }
+    EXPECT_NE(outputs["1"].find("key 4"), std::string::npos) << "one job reads the new result";
+    EXPECT_TRUE(outputs["2"] == outputs["1"]) << "two jobs read what one job reads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OtherNamesOfAResult,
+    testing::Values(OtherNameCase{"ALinkToIt", "link.csv", "../p/a.xml", "q/link.csv", true},
+                    OtherNameCase{"ALinkMadeBeforeItExists", "link.csv", "../p/a.xml", "q/link.csv", false},
+                    OtherNameCase{"ALinkToALinkToIt", "link.csv", "middle", "q/link.csv", true}),
+    test::CaseName());
+
 }  // namespace
 }  // namespace delimora
