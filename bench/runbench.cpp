@@ -1,6 +1,7 @@
-// Measures the converter against the I/O floor of the same machine, in the same run: reading
-// the input with cat, plus writing files of the outputs' sizes. Inputs are generated into a
-// temporary folder and removed at the end.
+// Measures the converter against the I/O floor of the same machine, in the same run: one process
+// (iofloor) that reads each input and writes a file of each result's size where the converter
+// wrote it. Inputs are generated into a temporary folder and removed at the end; the small files
+// are measured on a tmpfs too when there is one. Each figure is the median of the runs.
 //
 //   runbench [--converter PATH] [--work FOLDER] [--repeat N] [--quick] [--only TEXT]
 //
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -56,13 +59,38 @@ Measurement measure(const std::vector<std::string>& command)
     return result;
 }
 
-std::uint64_t folderBytes(const fs::path& folder)
+// The results of a run, with their sizes: the `.xml` files of `folder`.
+std::map<std::string, std::uint64_t> resultsIn(const fs::path& folder)
 {
-    std::uint64_t total = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-        total += entry.file_size();
-    return total;
+    std::map<std::string, std::uint64_t> results;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".xml")
+            results[entry.path().stem().string()] = entry.file_size();
+    }
+    return results;
 }
+
+void removeResults(const fs::path& folder)
+{
+    std::vector<fs::path> results;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".xml")
+            results.push_back(entry.path());
+    }
+    for (const fs::path& result : results)
+        fs::remove(result);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Where the results go: into one folder named with -o, each input listed; or beside the inputs,
+// which the converter finds by scanning the folder given as its argument.
+enum class Layout { Listed, Beside };
 
 struct Case {
     std::string name;
@@ -75,82 +103,133 @@ struct Case {
     // line) or none.
     std::string style = {};
     double peakTargetMiB = 64;
+    Layout layout = Layout::Listed;
+    bool onTmpfs = false;  // in a folder of a tmpfs rather than the benchmark's folder
 };
 
-// Runs one case and prints its line; `seconds` receives the converter's best time.
+struct Outcome {
+    double seconds = 0;  // the converter's median
+    double floorSeconds = 0;
+};
+
+// Runs one case and prints its line.
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
-             int repeat, double& seconds)
+             int repeat, Outcome& outcome)
 {
     const fs::path in = work / "in";
-    const fs::path out = work / "out";
-    const fs::path floor = work / "floor";
+    const fs::path out = c.layout == Layout::Listed ? work / "out" : in;
     fs::remove_all(work);
     fs::create_directories(in);
-    std::vector<std::string> inputs;
+    std::vector<fs::path> inputs;
     if (c.files == 1) {
-        inputs.push_back((in / "data.csv").string());
+        inputs.push_back(in / "data.csv");
         if (c.style.empty())
-            measure({(tools / "gencsv").string(), inputs[0], std::to_string(c.bytesPerFile)});
+            measure({(tools / "gencsv").string(), inputs[0].string(), std::to_string(c.bytesPerFile)});
         else
-            measure({(tools / "gencsv").string(), c.style, inputs[0], std::to_string(c.bytesPerFile)});
+            measure(
+                {(tools / "gencsv").string(), c.style, inputs[0].string(), std::to_string(c.bytesPerFile)});
     } else {
         measure({(tools / "gencsv").string(), "--files", in.string(), std::to_string(c.files),
                  std::to_string(c.bytesPerFile)});
         for (const auto& entry : fs::directory_iterator(in))
-            inputs.push_back(entry.path().string());
+            inputs.push_back(entry.path());
         std::sort(inputs.begin(), inputs.end());
     }
-    const std::uint64_t inputBytes = folderBytes(in);
+    std::uint64_t inputBytes = 0;
+    for (const fs::path& input : inputs)
+        inputBytes += fs::file_size(input);
 
-    std::vector<std::string> cat = {"cat"};
-    cat.insert(cat.end(), inputs.begin(), inputs.end());
-    std::vector<std::string> convert = {converter, "-q", "-o", out.string()};
+    std::vector<std::string> convert = {converter, "-q"};
+    if (c.layout == Layout::Listed) {
+        convert.push_back("-o");
+        convert.push_back(out.string());
+    } else {
+        convert.push_back("-e");
+        convert.push_back("csv");
+    }
     if (c.jobs > 0) {
         convert.push_back("-j");
         convert.push_back(std::to_string(c.jobs));
     }
     convert.insert(convert.end(), c.options.begin(), c.options.end());
-    convert.insert(convert.end(), inputs.begin(), inputs.end());
-    measure(cat);  // the inputs are read once before timing, as the page cache would hold them
+    if (c.layout == Layout::Listed) {
+        for (const fs::path& input : inputs)
+            convert.push_back(input.string());
+    } else {
+        convert.push_back(in.string());
+    }
+    // The inputs are read once before timing, as the page cache would hold them.
+    std::vector<std::string> cat = {"cat"};
+    for (const fs::path& input : inputs)
+        cat.push_back(input.string());
+    measure(cat);
 
-    Measurement best{1e9, 0, 0}, bestRead{1e9, 0, 0}, bestWrite{1e9, 0, 0};
+    const fs::path list = work / "floor.list";
+    std::vector<double> converterSeconds, floorSeconds;
+    long peakKilobytes = 0;
     std::uint64_t outputBytes = 0;
     for (int round = 0; round < repeat; ++round) {
-        fs::remove_all(out);
-        fs::remove_all(floor);
+        fs::remove_all(work / "out");
         fs::create_directories(out);
-        fs::create_directories(floor);
-        const Measurement read = measure(cat);
+        removeResults(in);
         const Measurement conversion = measure(convert);
         if (conversion.exitCode != 0) {
             std::fprintf(stderr, "runbench: the converter failed (%d) on %s\n", conversion.exitCode,
                          c.name.c_str());
             return false;
         }
-        outputBytes = folderBytes(out);
-        const Measurement write = measure({(tools / "writefill").string(), out.string(), floor.string()});
-        bestRead.seconds = std::min(bestRead.seconds, read.seconds);
-        bestWrite.seconds = std::min(bestWrite.seconds, write.seconds);
-        if (conversion.seconds < best.seconds)
-            best.seconds = conversion.seconds;
-        best.peakKilobytes = std::max(best.peakKilobytes, conversion.peakKilobytes);
+        converterSeconds.push_back(conversion.seconds);
+        peakKilobytes = std::max(peakKilobytes, conversion.peakKilobytes);
+        const std::map<std::string, std::uint64_t> results = resultsIn(out);
+        if (results.size() != inputs.size()) {
+            std::fprintf(stderr, "runbench: %zu results of %zu inputs in %s\n", results.size(), inputs.size(),
+                         c.name.c_str());
+            return false;
+        }
+        // The floor writes the same files, each of its result's size, where the converter did.
+        outputBytes = 0;
+        if (FILE* file = std::fopen(list.c_str(), "w")) {
+            for (const fs::path& input : inputs) {
+                const std::uint64_t size = results.at(input.stem().string());
+                outputBytes += size;
+                std::fprintf(file, "%s\t%s\t%llu\n", input.c_str(),
+                             (out / (input.stem().string() + ".xml")).c_str(),
+                             static_cast<unsigned long long>(size));
+            }
+            std::fclose(file);
+        }
+        removeResults(out);
+        const Measurement floor = measure({(tools / "iofloor").string(), list.string()});
+        if (floor.exitCode != 0) {
+            std::fprintf(stderr, "runbench: the floor failed (%d) on %s\n", floor.exitCode, c.name.c_str());
+            return false;
+        }
+        floorSeconds.push_back(floor.seconds);
     }
-    seconds = best.seconds;
-    const double floorSeconds = bestRead.seconds + bestWrite.seconds;
-    const double ratio = best.seconds / floorSeconds;
+    outcome.seconds = median(converterSeconds);
+    outcome.floorSeconds = median(floorSeconds);
+    const double ratio = outcome.seconds / outcome.floorSeconds;
     const double megabytes = static_cast<double>(inputBytes) / 1e6;
     // The long-line cases have no time target: memory is what they measure. The options of
     // real-world files are measured against the plain mode (below the table).
     char target[32] = "";
     if (c.targetRatio > 0)
         std::snprintf(target, sizeof target, "(<= %.1f)", c.targetRatio);
-    std::printf("| %-18s | %9.1f | %9.1f | %8.3f | %8.3f | %8.3f | %5.2f %-8s | %7.1f | %6.1f (<= %.0f) |\n",
-                c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, best.seconds,
-                bestRead.seconds, bestWrite.seconds, ratio, target, megabytes / best.seconds,
-                static_cast<double>(best.peakKilobytes) / 1024, c.peakTargetMiB);
+    std::printf("| %-26s | %9.1f | %9.1f | %8.3f | %7.3f | %5.2f %-8s | %7.1f | %6.1f (< %.0f) |\n",
+                c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, outcome.seconds,
+                outcome.floorSeconds, ratio, target, megabytes / outcome.seconds,
+                static_cast<double>(peakKilobytes) / 1024, c.peakTargetMiB);
     std::fflush(stdout);
     fs::remove_all(work);
     return true;
+}
+
+// A folder on a tmpfs for the small files, when the machine has one: /dev/shm.
+bool haveTmpfs(const fs::path& folder)
+{
+    struct statfs status {};
+    return ::statfs(folder.c_str(), &status) == 0 && status.f_type == TMPFS_MAGIC &&
+           ::access(folder.c_str(), W_OK) == 0;
 }
 
 // True when the converter's help names the -j option.
@@ -175,7 +254,8 @@ int main(int argc, char** argv)
     const fs::path tools = fs::canonical("/proc/self/exe").parent_path();
     std::string converter = (tools.parent_path() / "bin" / "delimora-convert").string();
     fs::path base = fs::temp_directory_path();
-    int repeat = 3;
+    const fs::path tmpfs = "/dev/shm";
+    int repeat = 5;
     bool quick = false;
     std::string only;
     for (int index = 1; index < argc; ++index) {
@@ -197,64 +277,104 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::string pattern = (base / "delimora-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    const auto makeFolder = [](const fs::path& in) {
+        std::string pattern = (in / "delimora-bench-XXXXXX").string();
+        return ::mkdtemp(pattern.data()) == nullptr ? fs::path() : fs::path(pattern);
+    };
+    const fs::path folder = makeFolder(base);
+    if (folder.empty()) {
         std::perror("runbench");
         return 1;
     }
-    const fs::path work = fs::path(pattern) / "case";
+    const fs::path tmpfsFolder = haveTmpfs(tmpfs) ? makeFolder(tmpfs) : fs::path();
 
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"10 MB", 1, 10'000'000, 2},
-        {"100 MB", 1, 100'000'000, 1.2},
-        {"1 GiB", 1, 1ull << 30, 1.2},
-        {"10000 x 2 KB", 10000, 2048, 1.3},
-        {"10000 x 2 KB -j 1", 10000, 2048, 1.3, 1},
-        {"10000 x 2 KB -j 2", 10000, 2048, 1.0, 2},
-        // The options of real-world files, each against the same floor: --quoted on the input
-        // above (no quoted field in it), on one where every field is quoted, UTF-16 input, and
-        // the cost of reading every output back.
+        {"100 MB", 1, 100'000'000, 1.3, 0, {}, {}, 8},
+        {"1 GiB", 1, 1ull << 30, 1.3, 0, {}, {}, 8},
+    };
+    // The small files: listed with -o, and as a folder with the results beside them; on the
+    // benchmark's folder and on a tmpfs.
+    for (const bool onTmpfs : {false, true}) {
+        if (onTmpfs && tmpfsFolder.empty())
+            continue;
+        for (const Layout layout : {Layout::Listed, Layout::Beside}) {
+            for (const int jobs : {0, 1, 2}) {
+                std::string name = "10000 x 2 KB";
+                name += layout == Layout::Listed ? " -o" : " dir";
+                if (jobs > 0)
+                    name += " -j " + std::to_string(jobs);
+                if (onTmpfs)
+                    name += " shm";
+                cases.push_back({name, 10000, 2048, jobs == 2 ? 0 : 1.5, jobs, {}, {}, 64, layout, onTmpfs});
+            }
+        }
+    }
+    // The options of real-world files, each against the plain mode: --quoted on the input above
+    // (no quoted field in it), on one where every field is quoted, UTF-16 input, and the cost of
+    // reading every output back. One line of 100 MB: a single value, and a header of short names
+    // (column names are held once: at most twice the line).
+    const std::vector<Case> more = {
         {"100 MB quoted", 1, 100'000'000, 0, 0, {"--quoted"}},
         {"100 MB all \"\"", 1, 100'000'000, 0, 0, {"--quoted"}, "--quoted"},
         {"100 MB UTF-16", 1, 100'000'000, 0, 0, {}, "--utf16"},
         {"100 MB verify", 1, 100'000'000, 0, 0, {"--verify"}},
-        // One line of 100 MB: a single value, and a header of short names (column names are held
-        // once: at most twice the line).
         {"100 MB field", 1, 100'000'000, 0, 0, {}, "--long-field"},
         {"100 MB header", 1, 100'000'000, 0, 0, {}, "--long-header", 2 * 100'000'000 / 1048576.0},
     };
+    cases.insert(cases.end(), more.begin(), more.end());
+
     const bool hasJobs = acceptsJobs(converter);
-    std::printf("best of %d runs; floor = cat of the input + writing files of the output's size\n\n", repeat);
+    std::printf("median of %d runs (1 GiB: of up to 3); floor = one process reading each input and writing "
+                "each result's size, 1 MiB a call\n",
+                repeat);
     std::printf(
-        "| case               |  input MB | output MB | convert s | read s | write s | ratio to floor | "
-        "MB/s | peak MiB        |\n");
+        "small files: \"-o\" lists them, \"dir\" names their folder (results beside them), \"shm\" on %s\n\n",
+        tmpfsFolder.empty() ? "(no tmpfs)" : tmpfs.c_str());
     std::printf(
-        "|--------------------|-----------|-----------|-----------|--------|---------|----------------|---"
-        "---|-----------------|\n");
+        "| case                       |  input MB | output MB | convert s | floor s | ratio to floor | "
+        "MB/s    | peak MiB       |\n");
+    std::printf(
+        "|----------------------------|-----------|-----------|-----------|---------|----------------|-"
+        "--------|----------------|\n");
     bool ok = true;
-    std::map<std::string, double> seconds;
+    std::map<std::string, Outcome> outcomes;
     for (const Case& c : cases) {
         if ((quick && c.bytesPerFile >= (1ull << 30)) || c.name.find(only) == std::string::npos)
             continue;
         if (c.jobs > 0 && !hasJobs) {
-            std::printf("| %-18s | (the converter has no -j option) |\n", c.name.c_str());
+            std::printf("| %-26s | (the converter has no -j option) |\n", c.name.c_str());
             continue;
         }
-        ok = runCase(c, work, tools, converter, c.bytesPerFile >= (1ull << 30) ? std::min(repeat, 2) : repeat,
-                     seconds[c.name]) &&
+        const fs::path work = (c.onTmpfs ? tmpfsFolder : folder) / "case";
+        ok = runCase(c, work, tools, converter, c.bytesPerFile >= (1ull << 30) ? std::min(repeat, 3) : repeat,
+                     outcomes[c.name]) &&
              ok;
     }
-    // --quoted on the plain input must keep 70% of the plain mode's throughput; with every field
-    // quoted it must stay within twice the plain mode's time.
-    const auto plain = seconds.find("100 MB");
-    if (plain != seconds.end() && plain->second > 0) {
-        if (const auto quoted = seconds.find("100 MB quoted"); quoted != seconds.end())
-            std::printf("\n--quoted on the 100 MB input: %.0f%% of the plain mode's throughput (>= 70%%)\n",
-                        100 * plain->second / quoted->second);
-        if (const auto all = seconds.find("100 MB all \"\""); all != seconds.end())
-            std::printf("every field quoted: %.2f times the plain mode's time (<= 2.0)\n",
-                        all->second / plain->second);
+    std::printf("\n");
+    // Two jobs against one on the small files: the second core must pay.
+    for (const auto& [name, outcome] : outcomes) {
+        const std::size_t at = name.find(" -j 2");
+        if (at == std::string::npos)
+            continue;
+        const auto one = outcomes.find(name.substr(0, at) + " -j 1" + name.substr(at + 5));
+        if (one != outcomes.end() && one->second.seconds > 0)
+            std::printf("%s: %.2f times the time of -j 1 (<= 0.8)\n", name.c_str(),
+                        outcome.seconds / one->second.seconds);
     }
-    fs::remove_all(pattern);
+    // The options against the plain mode's time on the same text.
+    const auto plain = outcomes.find("100 MB");
+    if (plain != outcomes.end() && plain->second.seconds > 0) {
+        const std::pair<const char*, double> limits[] = {
+            {"100 MB quoted", 1.1}, {"100 MB all \"\"", 1.1}, {"100 MB UTF-16", 2}, {"100 MB verify", 6}};
+        for (const auto& [name, limit] : limits) {
+            if (const auto other = outcomes.find(name); other != outcomes.end())
+                std::printf("%s: %.2f times the plain mode's time (<= %.1f)\n", name,
+                            other->second.seconds / plain->second.seconds, limit);
+        }
+    }
+    fs::remove_all(folder);
+    if (!tmpfsFolder.empty())
+        fs::remove_all(tmpfsFolder);
     return ok ? 0 : 1;
 }
