@@ -8,7 +8,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace delimora {
@@ -99,6 +99,45 @@ markSpecialBytesVector(const unsigned char* line, std::size_t length, unsigned c
     const std::size_t rest = length % 64;
     const std::uint64_t inLine = (std::uint64_t{1} << rest) - 1;
     const std::uint64_t last = (marksOf(lastWord, rest / 16 + 1) & inLine) | (std::uint64_t{1} << rest);
+    marks[lastWord] = last;
+    return lastWord == 0 ? last : marks[0];
+}
+
+// The same as specialBytesOf16, for 32 bytes with AVX2.
+template <bool kQuotes>
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t specialBytesOf32(const unsigned char* from,
+                                                                                  __m256i separator)
+{
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), chunk);
+    const __m256i markup = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('&')),
+                                                           _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('<'))),
+                                           _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('>')));
+    __m256i special = _mm256_or_si256(_mm256_or_si256(low, markup), _mm256_cmpeq_epi8(chunk, separator));
+    if constexpr (kQuotes)
+        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('"')));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
+}
+
+// The same as markSpecialBytesVector with AVX2; reads up to 32 bytes past the end of the line.
+template <bool kQuotes>
+[[gnu::target("avx2"), gnu::noinline]] std::uint64_t
+markSpecialBytesAvx2(const unsigned char* line, std::size_t length, unsigned char separator,
+                     std::uint64_t* marks)
+{
+    const __m256i separators = _mm256_set1_epi8(static_cast<char>(separator));
+    const std::size_t lastWord = length / 64;
+    for (std::size_t word = 0; word < lastWord; ++word) {
+        const unsigned char* const from = line + word * 64;
+        marks[word] = specialBytesOf32<kQuotes>(from, separators) |
+                      specialBytesOf32<kQuotes>(from + 32, separators) << 32;
+    }
+    const std::size_t rest = length % 64;
+    const unsigned char* const from = line + lastWord * 64;
+    std::uint64_t bits = specialBytesOf32<kQuotes>(from, separators);
+    if (rest >= 32)
+        bits |= specialBytesOf32<kQuotes>(from + 32, separators) << 32;
+    const std::uint64_t last = (bits & ((std::uint64_t{1} << rest) - 1)) | (std::uint64_t{1} << rest);
     marks[lastWord] = last;
     return lastWord == 0 ? last : marks[0];
 }
@@ -412,7 +451,9 @@ template <bool kQuotes>
                                                                         std::size_t length)
 {
 #ifdef __SSE2__
-    if (m_scan == ByteScan::Vector)
+    if (m_scan == ByteScan::Avx2)
+        return markSpecialBytesAvx2<kQuotes>(text, length, m_separatorByte, m_marks.data());
+    if (m_scan == ByteScan::Sse2)
         return markSpecialBytesVector<kQuotes>(text, length, m_separatorByte, m_marks.data());
 #endif
     return markSpecialBytesPortable(text, length, kQuotes ? m_quotedTable : m_table, m_marks.data());
@@ -645,15 +686,17 @@ void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slac
         writeEscaped(writer, value);
         return;
     }
-    // The scans read up to 16 bytes past the end of what they escape, which `value` need not
-    // have: its last bytes are escaped from a copy with room behind it.
-    std::size_t inPlace = value.size() - std::min(value.size(), kPadding);
+    // The scans read up to 32 bytes past the end of what they escape, which `value` need not
+    // have: its last bytes (at most 32 and the rest of a sequence cut there) are escaped from a
+    // copy with room behind it.
+    constexpr std::size_t kScanReach = 32;
+    std::size_t inPlace = value.size() - std::min(value.size(), kScanReach + 3);
     while (m_encoding == TextEncoding::Utf8 && inPlace < value.size() &&
            (static_cast<unsigned char>(value[inPlace]) & 0xC0) == 0x80)
         ++inPlace;
     writeEscaped(writer, value.substr(0, inPlace));
     const std::string_view last = value.substr(inPlace);
-    std::array<char, 2 * kPadding> tail{};
+    std::array<char, 3 * kScanReach> tail{};
     std::memcpy(tail.data(), last.data(), last.size());
     writeEscaped(writer, std::string_view(tail.data(), last.size()));
 }

@@ -108,7 +108,7 @@ std::size_t splitPart(std::string_view part, bool lineEnds, std::string_view sep
 // holding the line's next field (escaped; empty once the fields run out), the row's closing.
 class RowWriter {
 public:
-    explicit RowWriter(ByteScan scan = kDefaultByteScan)
+    explicit RowWriter(ByteScan scan = defaultByteScan())
         : m_scan(availableByteScan(scan))
     {
     }
@@ -165,7 +165,7 @@ private:
     // returns the first word of marks. With `kQuotes`, quotation marks are marked too.
     template <bool kQuotes> std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
     // Writes `text` escaped, a separator byte in it as any other (a field split beforehand, or a
-    // quoted value). It must be valid in the document's encoding and have 16 readable bytes
+    // quoted value). It must be valid in the document's encoding and have 32 readable bytes
     // behind it.
     void writeEscaped(XmlWriter& writer, std::string_view text);
     // The same for a piece short enough for one pass (64 KiB and the rest of a sequence).

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace delimora {
@@ -47,12 +48,35 @@ std::size_t findLineEndVector(const char* data, std::size_t from, std::size_t en
     }
     return end;
 }
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t lineEndsOf32(const char* at)
+{
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('\r')))));
+}
+
+// The same, 64 bytes a step with AVX2: the last step reads up to 63 bytes past `end`.
+[[gnu::target("avx2")]] std::size_t findLineEndAvx2(const char* data, std::size_t from, std::size_t end)
+{
+    static_assert(LineReader::kLineSlack >= 64);
+    for (; from < end; from += 64) {
+        std::uint64_t found = lineEndsOf32(data + from) | std::uint64_t{lineEndsOf32(data + from + 32)} << 32;
+        if (end - from < 64)
+            found &= (std::uint64_t{1} << (end - from)) - 1;
+        if (found != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+    return end;
+}
 #endif
 
 std::size_t firstLineEnd([[maybe_unused]] ByteScan scan, const char* data, std::size_t from, std::size_t end)
 {
 #ifdef __SSE2__
-    if (scan == ByteScan::Vector)
+    if (scan == ByteScan::Avx2)
+        return findLineEndAvx2(data, from, end);
+    if (scan == ByteScan::Sse2)
         return findLineEndVector(data, from, end);
 #endif
     return findLineEndPortable(data, from, end);

@@ -29,9 +29,9 @@ class LineReader {
 public:
     static constexpr std::size_t kLineSlack = 64;
 
-    explicit LineReader(std::size_t blockSize = kDefaultReadBlockSize, ByteScan scan = kDefaultByteScan);
+    explicit LineReader(std::size_t blockSize = kDefaultReadBlockSize, ByteScan scan = defaultByteScan());
     explicit LineReader(InputFile& input, std::size_t blockSize = kDefaultReadBlockSize,
-                        ByteScan scan = kDefaultByteScan);
+                        ByteScan scan = defaultByteScan());
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -42,6 +42,8 @@ public:
 
     // Starts over on another file, keeping the buffers.
     void start(InputFile& input);
+    // The form of the line-end scan this reader uses.
+    ByteScan scan() const { return m_scan; }
     // Waits until no read is under way; call it before the input file is destroyed.
     void stop() noexcept;
 

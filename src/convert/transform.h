@@ -75,7 +75,7 @@ public:
     using OutputOpener = std::function<std::unique_ptr<OutputFile>()>;
 
     TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize = kDefaultReadBlockSize,
-              ByteScan scan = kDefaultByteScan);
+              ByteScan scan = defaultByteScan());
     ~TextToXml() override;
 
     // For the next file; the buffers stay, so a run over many small files allocates once.
@@ -141,6 +141,6 @@ private:
 // `report`, when given, is filled as for a file.
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags = true,
                         std::size_t readBlockSize = kDefaultReadBlockSize, FileReport* report = nullptr,
-                        ByteScan scan = kDefaultByteScan);
+                        ByteScan scan = defaultByteScan());
 
 }  // namespace delimora

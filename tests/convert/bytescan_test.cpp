@@ -1,5 +1,5 @@
-// The portable byte scans against the vector ones: a build for a processor without SSE2 must
-// write the same documents, byte for byte.
+// The portable byte scans against the vector ones: a build for a processor without SSE2 or
+// AVX2 must write the same documents, byte for byte.
 
 #include "convert/bytescan.h"
 #include "convert/memoryfiles.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -44,6 +45,17 @@ std::vector<std::string> linesOf(const std::string& text, std::size_t blockSize,
 // slack behind it, and the size the program uses.
 constexpr std::size_t kBlockSizes[] = {1, 7, 16, 31, 64, 4096, kDefaultReadBlockSize};
 
+// The vector forms this processor runs, each compared with the portable one.
+std::vector<ByteScan> vectorScans()
+{
+    std::vector<ByteScan> scans;
+    for (const ByteScan scan : {ByteScan::Sse2, ByteScan::Avx2}) {
+        if (availableByteScan(scan) == scan)
+            scans.push_back(scan);
+    }
+    return scans;
+}
+
 class ByteScans : public testing::TestWithParam<ScanCase> {
 protected:
     void SetUp() override
@@ -56,10 +68,11 @@ protected:
 TEST_P(ByteScans, SplitLinesAlike)
 {
     const ScanCase& c = GetParam();
-    for (std::size_t blockSize : kBlockSizes)
-        EXPECT_EQ(linesOf(c.input, blockSize, ByteScan::Portable),
-                  linesOf(c.input, blockSize, ByteScan::Vector))
-            << "block size " << blockSize;
+    for (const ByteScan scan : vectorScans()) {
+        for (std::size_t blockSize : kBlockSizes)
+            EXPECT_EQ(linesOf(c.input, blockSize, ByteScan::Portable), linesOf(c.input, blockSize, scan))
+                << byteScanName(scan) << ", block size " << blockSize;
+    }
 }
 
 TEST_P(ByteScans, WriteTheSameDocuments)
@@ -73,14 +86,29 @@ TEST_P(ByteScans, WriteTheSameDocuments)
                 layout.headerRow = headerRow;
                 layout.quoted = quoted;
                 for (std::size_t blockSize : {std::size_t{64}, kDefaultReadBlockSize}) {
-                    const std::string vector =
-                        convertText(c.input, layout, rowTags, blockSize, nullptr, ByteScan::Vector);
-                    EXPECT_EQ(convertText(c.input, layout, rowTags, blockSize, nullptr, ByteScan::Portable),
-                              vector)
-                        << "quoted " << quoted << ", header row " << headerRow << ", row tags " << rowTags
-                        << ", block size " << blockSize;
+                    const std::string portable =
+                        convertText(c.input, layout, rowTags, blockSize, nullptr, ByteScan::Portable);
+                    for (const ByteScan scan : vectorScans())
+                        EXPECT_EQ(convertText(c.input, layout, rowTags, blockSize, nullptr, scan), portable)
+                            << byteScanName(scan) << ", quoted " << quoted << ", header row " << headerRow
+                            << ", row tags " << rowTags << ", block size " << blockSize;
                 }
             }
+        }
+    }
+}
+
+// The form forced through the environment is the one the conversion uses (CI runs the
+// conversion tests once with each).
+TEST(ByteScanChoice, FollowsTheEnvironment)
+{
+    const char* forced = std::getenv("DELIMORA_BYTE_SCAN");
+    if (forced == nullptr)
+        GTEST_SKIP() << "no form forced";
+    const std::string wanted = forced;
+    for (const ByteScan scan : {ByteScan::Portable, ByteScan::Sse2, ByteScan::Avx2}) {
+        if (wanted == byteScanName(scan)) {
+            EXPECT_EQ(defaultByteScan(), availableByteScan(scan));
         }
     }
 }
