@@ -1,7 +1,12 @@
 #include "convert/decodinginput.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace delimora {
 
@@ -21,8 +26,9 @@ bool isLowSurrogate(char16_t unit)
 
 }  // namespace
 
-DecodingInput::DecodingInput(InputFile& input)
+DecodingInput::DecodingInput(InputFile& input, ByteScan scan)
     : m_input(input)
+    , m_vectorDecoding(availableByteScan(scan) != ByteScan::Portable)
 {
 }
 
@@ -149,6 +155,11 @@ void DecodingInput::put(char32_t codePoint)
         *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     }
     m_decodedEnd = static_cast<std::size_t>(out - m_decoded.get());
+    countPosition(codePoint);
+}
+
+void DecodingInput::countPosition(char32_t codePoint)
+{
     // Lines and columns as the line reader will see them: CR LF is one line end.
     if (codePoint == '\n' && m_afterCarriageReturn) {
         m_afterCarriageReturn = false;
@@ -181,6 +192,11 @@ void DecodingInput::decodeMore()
     };
     std::size_t at = 0;
     for (; at + 2 <= m_rawSize; at += 2) {
+        if (m_vectorDecoding && m_pendingHigh == 0) {
+            at = decodePlainRun(at);
+            if (at + 2 > m_rawSize)
+                break;
+        }
         const auto unit =
             static_cast<char16_t>(little ? m_raw[at] | m_raw[at + 1] << 8 : m_raw[at] << 8 | m_raw[at + 1]);
         if (m_pendingHigh != 0) {
@@ -211,6 +227,84 @@ void DecodingInput::decodeMore()
             replace();
         }
     }
+}
+
+}  // namespace delimora
+
+namespace delimora {
+
+std::size_t DecodingInput::decodePlainRun(std::size_t at)
+{
+#ifdef __SSE2__
+    // Eight code units a step, as long as none of them is a surrogate: the ASCII units at the
+    // front of a step are packed into their bytes at once, and the first unit beyond ASCII is
+    // encoded on its own; the next step starts right behind it. Lines and columns are counted
+    // from the line ends of a step, and only until the first replacement has its place.
+    const bool little = m_kind == Kind::Utf16LittleEndian;
+    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i lineFeed = _mm_set1_epi16('\n');
+    const __m128i carriageReturn = _mm_set1_epi16('\r');
+    // One bit per unit, from a comparison of eight units.
+    const auto bitsOf = [](__m128i comparison) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(comparison, _mm_setzero_si128())));
+    };
+    char* out = m_decoded.get() + m_decodedEnd;
+    while (at + 16 <= m_rawSize) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_raw.get() + at));
+        if (!little)
+            units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        if (bitsOf(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate)) != 0)
+            break;
+        const unsigned nonAscii =
+            bitsOf(_mm_cmpeq_epi16(_mm_and_si128(units, beyondAscii), _mm_setzero_si128())) ^ 0xFF;
+        // The buffer has room for three bytes a unit: the eight written here are within it.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+        unsigned count = 8;
+        if (nonAscii != 0) {
+            count = static_cast<unsigned>(std::countr_zero(nonAscii));
+            out += count;
+            const auto unit = static_cast<std::uint16_t>(
+                m_kind == Kind::Utf16LittleEndian ? m_raw[at + 2 * count] | m_raw[at + 2 * count + 1] << 8
+                                                  : m_raw[at + 2 * count] << 8 | m_raw[at + 2 * count + 1]);
+            if (unit < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (unit >> 6));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xE0 | (unit >> 12));
+                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            }
+            ++count;
+        } else {
+            out += 8;
+        }
+        at += 2 * count;
+        if (m_replaced.count != 0)
+            continue;
+        const unsigned inStep = (1u << count) - 1;
+        const unsigned carriageReturns = bitsOf(_mm_cmpeq_epi16(units, carriageReturn)) & inStep;
+        const unsigned lineEnds = (bitsOf(_mm_cmpeq_epi16(units, lineFeed)) & inStep) | carriageReturns;
+        if (lineEnds == 0) {
+            m_column += count;
+            m_afterCarriageReturn = false;
+            continue;
+        }
+        // CR LF is one line end: a LF right behind a CR starts no line of its own.
+        const unsigned afterCarriageReturn = carriageReturns << 1 | (m_afterCarriageReturn ? 1u : 0u);
+        // Counted a bit at a time: a step seldom holds more than one, and the processors this
+        // must run on need not have an instruction for it.
+        for (unsigned starts = lineEnds & ~(afterCarriageReturn & ~carriageReturns); starts != 0;
+             starts &= starts - 1)
+            ++m_line;
+        const int last = std::bit_width(lineEnds) - 1;
+        m_column = 1 + (count - 1 - static_cast<unsigned>(last));
+        m_afterCarriageReturn = (carriageReturns >> (count - 1) & 1) != 0;
+    }
+    m_decodedEnd = static_cast<std::size_t>(out - m_decoded.get());
+#endif
+    return at;
 }
 
 }  // namespace delimora

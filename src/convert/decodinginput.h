@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/bytescan.h"
 #include "convert/filereport.h"
 #include "platform/filesystem.h"
 
@@ -15,7 +16,9 @@ namespace delimora {
 // Memory stays that of one block. Counts the bytes it reads from the file.
 class DecodingInput final : public InputFile {
 public:
-    explicit DecodingInput(InputFile& input);
+    // With any scan but the portable one, runs of text without surrogates are decoded with
+    // vector instructions; the results are the same.
+    explicit DecodingInput(InputFile& input, ByteScan scan = defaultByteScan());
 
     std::size_t read(char* buffer, std::size_t capacity) override;
     std::uint64_t size() const override { return m_input.size(); }
@@ -37,10 +40,15 @@ private:
     void startDecoding(const char* mark, std::size_t alreadyRead);
     void decodeMore();
     void put(char32_t codePoint);
+    void countPosition(char32_t codePoint);
+    // Decodes whole steps of code units from m_raw at `at` until one holds a surrogate or fewer
+    // are left; returns where it stopped.
+    std::size_t decodePlainRun(std::size_t at);
 
     static constexpr std::size_t kRawBlock = 1 << 16;
 
     InputFile& m_input;
+    bool m_vectorDecoding;
     bool m_started = false;
     Kind m_kind = Kind::AsItIs;
     std::uint64_t m_bytesRead = 0;

@@ -175,7 +175,7 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
         CountedOutput counted(*output);
         m_writer->start(counted);
-        DecodingInput decoding(reported);
+        DecodingInput decoding(reported, m_reader.scan());
         // Whichever way this pass ends, the files are no longer read or written once they are
         // given up (the helper thread may be at work on them).
         struct StopWork {

@@ -454,6 +454,43 @@ TEST_P(Utf16Input, LargeFileGivesTheDocumentOfItsUtf8Text)
         EXPECT_EQ(convertText(utf16(text, GetParam()), XmlLayout{}, true, blockSize), expected) << blockSize;
 }
 
+// Runs of text are decoded eight code units at a time: the document and the place of the first
+// replaced surrogate must be those of decoding one unit at a time, wherever the line ends, the
+// letters beyond ASCII and the surrogates fall among the steps.
+TEST_P(Utf16Input, VectorDecodingGivesTheDocumentAndReportOfThePortableOne)
+{
+    if (availableByteScan(ByteScan::Sse2) == ByteScan::Portable)
+        GTEST_SKIP() << "this build decodes one unit at a time only";
+    const std::u16string pieces[] = {
+        u"a",    u"name",   u"0123456789abcdef", u",",   u"\r\n",       u"\n",     u"\r",
+        u"\t",   u"\u00e9", u"\u4e2d\u6587",     u"&<>", u"\U0001F600", u"\xD800", u"\xDC00",
+        u"\x01", u"\uFFFE"};
+    std::mt19937 random(20250611);
+    for (int round = 0; round < 40; ++round) {
+        std::u16string text = u"h1,h2,h3\n";
+        // The first rounds put the first unpaired surrogate after ever more plain text.
+        for (int piece = 0; piece < round * 3; ++piece)
+            text += pieces[random() % 8];
+        for (int piece = 0; piece < 300; ++piece)
+            text += pieces[random() % std::size(pieces)];
+        std::string bytes = utf16(text, GetParam());
+        if (round % 5 == 4)
+            bytes += 'z';  // a last, odd byte
+        for (const std::size_t blockSize : {kDefaultReadBlockSize, std::size_t{37}}) {
+            FileReport portable, vector;
+            const std::string expected =
+                convertText(bytes, XmlLayout{}, true, blockSize, &portable, ByteScan::Portable);
+            EXPECT_EQ(convertText(bytes, XmlLayout{}, true, blockSize, &vector, ByteScan::Sse2), expected)
+                << "round " << round << ", block size " << blockSize;
+            EXPECT_EQ(vector.replacedSurrogates.count, portable.replacedSurrogates.count)
+                << "round " << round;
+            EXPECT_EQ(vector.replacedSurrogates.line, portable.replacedSurrogates.line) << "round " << round;
+            EXPECT_EQ(vector.replacedSurrogates.column, portable.replacedSurrogates.column)
+                << "round " << round;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16Input, testing::Bool(), [](const auto& param) {
     return std::string(param.param ? "LittleEndian" : "BigEndian");
 });
