@@ -6,15 +6,35 @@ namespace delimora {
 
 namespace {
 
-// The fields of the first record, for the column names (or the first row).
+// Of a column name, what makes the XML name and the report's account of it: every input
+// character gives at least one byte of the name, and at most 4 bytes make a character, so this
+// much of a longer name gives what all of it gives (cut at kMaxXmlNameLength); the report shows
+// less.
+constexpr std::size_t kNameBytesKept = 4 * kMaxXmlNameLength + 4;
+static_assert(kNameBytesKept > (1 << 16) + 4, "the report's part of a name is kept");
+
+// The fields of the first record, for the column names (or the first row). A name is kept only
+// as far as it counts: a quote that opens the first line and runs on costs what it costs later.
 class RecordCollector final : public FieldSink {
 public:
+    explicit RecordCollector(std::size_t kept)
+        : m_kept(kept)
+    {
+    }
     void beginRecord() override { fields.clear(); }
     void beginField(std::size_t, const char*) override { fields.emplace_back(); }
-    void text(std::string_view piece) override { fields.back().append(piece); }
+    void text(std::string_view piece) override
+    {
+        std::string& field = fields.back();
+        if (field.size() < m_kept)
+            field.append(piece.substr(0, m_kept - field.size()));
+    }
     void endRecord(std::size_t) override { complete = true; }
     std::vector<std::string> fields;
     bool complete = false;
+
+private:
+    std::size_t m_kept;
 };
 
 }  // namespace
@@ -63,10 +83,10 @@ private:
 
 bool TextToXml::readFirstQuotedRecord(bool utf8, std::vector<std::string>& record, bool& haveRecord)
 {
-    // The first record may span lines; it is kept whole (it names the columns, or is the first
-    // row when there is no header).
+    // The first record may span lines. Its names are kept as far as they count; as the first
+    // row (no header) it is kept whole, as it fixes the number of columns.
     std::string_view line;
-    RecordCollector collector;
+    RecordCollector collector(m_layout.headerRow ? kNameBytesKept : std::string::npos);
     while (!collector.complete && nextLine(line)) {
         if (utf8 && !isValidUtf8(line))
             return false;

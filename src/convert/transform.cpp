@@ -233,8 +233,9 @@ void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, co
     m_report->columns = openEnded ? 0 : names.count;
     const std::size_t numbered = !names.numbered ? 0 : openEnded ? ReportingSink::kOpenEnded : names.count;
     // Read a line at a time, the header is among the lines kept until now, and the report skips
-    // it; read in parts, the report has been given it already.
-    const bool skipHeader = m_layout.headerRow && m_layout.quoted;
+    // it, unless a sink skipped it as it was read; read in parts, the report has been given it
+    // already.
+    const bool skipHeader = m_layout.headerRow && m_layout.quoted && !m_reportSink;
     m_reportSink =
         std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
                                         std::move(namesUtf8), numbered, skipHeader, m_rowTags);
@@ -318,6 +319,17 @@ bool TextToXml::convertQuoted(TextEncoding encoding, const std::string& separato
     const bool utf8 = encoding == TextEncoding::Utf8;
     bool haveFirstRecord = false;
     std::vector<std::string> firstRecord;
+    // The report watches the first record as it is read, so that its lines are not kept: it
+    // skips the header, or takes the first row of columns numbered as it has fields.
+    ColumnNames openEnded;
+    openEnded.numbered = true;
+    openEnded.count = ColumnNames::kOpenEnded;
+    if (m_report && m_layout.headerRow)
+        m_reportSink =
+            std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, std::string_view(),
+                                            std::vector<std::string>(), 0, true, m_rowTags);
+    else if (!m_layout.headerRow)
+        startReport(encoding, xmlTag, openEnded);
     if (!readFirstQuotedRecord(utf8, firstRecord, haveFirstRecord))
         return false;
     ColumnNames names;
@@ -344,7 +356,8 @@ bool TextToXml::convertQuoted(TextEncoding encoding, const std::string& separato
         for (std::size_t number = 1; number <= names.count; ++number)
             pass();
     }
-    startReport(encoding, xmlTag, names);
+    if (m_layout.headerRow)
+        startReport(encoding, xmlTag, names);
     m_rows->prepare(std::move(names), tagName(m_layout.rowTag, encoding), separator, encoding);
     startDocument(encoding, xmlTag, writer);
     return writeQuotedRecords(writer, firstRecord, haveFirstRecord, utf8, anyDataLine);

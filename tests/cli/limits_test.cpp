@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace delimora {
 namespace {
@@ -74,6 +75,52 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"AddressSpace", "ulimit -s 8192 && ulimit -v 200000 && exec $C -j 100 $F",
                               "100 jobs would need more memory than 'ulimit -v' allows; ", true}),
     test::CaseName());
+
+}  // namespace
+}  // namespace delimora
+
+namespace delimora {
+namespace {
+
+// A quote that opens the first line of a large file and runs on costs what it costs on the
+// second line: the converter stays within a memory limit far below the file's size.
+class QuoteOnTheFirstLine : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(QuoteOnTheFirstLine, CostsWhatItCostsLater)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under ulimit -v";
+#endif
+    test::TempFolder folder;
+    std::string lines;
+    while (lines.size() < (1u << 20))
+        lines += "abc,defghij,klmnop,qrstuv,wxyz0123456789\n";
+    for (const char* name : {"first.csv", "second.csv"}) {
+        const std::string path = folder / name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(name == std::string("first.csv") ? "\"name,value\n" : "name,value\n\"", file);
+        for (int mebibyte = 0; mebibyte < 96; ++mebibyte)
+            std::fwrite(lines.data(), 1, lines.size(), file);
+        std::fclose(file);
+    }
+    std::string arguments;
+    for (const std::string& argument : GetParam())
+        arguments += " " + argument;
+    for (const char* name : {"second.csv", "first.csv"}) {
+        const test::ProgramResult result = test::runProgram(
+            folder.path(), "/bin/sh",
+            {"-c", "ulimit -v 100000 && exec \"$0\" -q --quoted" + arguments + " " + name, test::kConverter});
+        EXPECT_NE(result.exitCode, 134) << name << ": " << result.err;
+        EXPECT_EQ(result.err.find("memory"), std::string::npos) << name << ": " << result.err;
+        EXPECT_TRUE(exists(folder / (std::string(name).substr(0, std::string(name).size() - 4) + ".xml")))
+            << name << ": " << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, QuoteOnTheFirstLine,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--report", "report.jsonl", "--verify"}));
 
 }  // namespace
 }  // namespace delimora
