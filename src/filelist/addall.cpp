@@ -28,22 +28,27 @@ void addFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard,
     guard.step(118, [&] { collectSubFolders(folders, true, services); });
     for (const std::string& entry : folders) {
         const std::string folderPath = entry.substr(0, entry.size() - 1);
-        FileNameArray names;
-        guard.step(124, [&] { names = filesInFolder(fileSystem, folderPath, pattern); });
-        for (int index = 1; index <= names.upperBound(); ++index) {
-            const std::string& name = names[index];
-            if (name.starts_with('~'))
+        std::vector<FoundFile> files;
+        guard.step(124, [&] { files = foundFilesInFolder(fileSystem, folderPath, pattern); });
+        for (const FoundFile& file : files) {
+            if (file.name.starts_with('~'))
                 continue;
-            const std::string path = folderPath + kPathSeparator + name;
+            const std::string path = folderPath + kPathSeparator + file.name;
             guard.step(134, [&] {
-                // A file that vanished since the search is passed over without a message.
-                if (!isExistingFile(fileSystem, path))
-                    return;
+                // What the search learned of a file is not asked again; a file it could tell
+                // nothing of is looked at now, and one that vanished since the search is passed
+                // over without a message.
                 int value = 0;
-                try {
-                    value = fileSystem.attributes(path);
-                } catch (const Failure&) {
-                    return;
+                if (file.attributes) {
+                    value = *file.attributes;
+                } else {
+                    if (!isExistingFile(fileSystem, path))
+                        return;
+                    try {
+                        value = fileSystem.attributes(path);
+                    } catch (const Failure&) {
+                        return;
+                    }
                 }
                 if (value != kHiddenArchive)
                     add(collapseDoubledSeparators(path));

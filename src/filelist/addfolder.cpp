@@ -231,6 +231,24 @@ FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, co
     return FileNameArray(std::move(names));
 }
 
+std::vector<FoundFile> foundFilesInFolder(const FileSystem& fileSystem, std::string folder,
+                                          const std::string& pattern)
+{
+    if (folder.empty() || folder.back() != kPathSeparator)
+        folder += kPathSeparator;
+    std::vector<FoundFile> files;
+    try {
+        files = fileSystem.findFilesWithAttributes(folder, pattern);
+    } catch (const Failure& failure) {
+        if (failure.number() != error::kPathNotFound)
+            throw;
+    }
+    std::erase_if(files, [&](const FoundFile& file) {
+        return !file.attributes && !isExistingFile(fileSystem, folder + file.name);
+    });
+    return files;
+}
+
 void collectSubFolders(FolderList& folders, bool recurse, const ScanServices& services)
 {
     TakenFolders taken;

@@ -3,6 +3,8 @@
 // Gathering files from folder trees: the folder scan, the per-folder file search and the name
 // and existence tests that go with them.
 
+#include "platform/filesystem.h"
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,7 +14,6 @@ namespace delimora {
 
 class EventPump;
 class FailureReporter;
-class FileSystem;
 
 // What a scan needs: the file system, a pump to keep the window alive, and where failures go.
 struct ScanServices {
@@ -57,6 +58,11 @@ bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path);
 // search lists them, each of which exists. A missing folder gives no names; a folder that
 // cannot be searched otherwise throws Failure.
 FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern);
+
+// The same files, each with its attributes where the search learned them (those are not
+// checked for existence again: the search has just seen them).
+std::vector<FoundFile> foundFilesInFolder(const FileSystem& fileSystem, std::string folder,
+                                          const std::string& pattern);
 
 // Appends to `folders` all sub-folders of its entries, level by level (breadth first), leaving
 // out hidden system folders and names that cannot be shown. An entry that cannot be listed

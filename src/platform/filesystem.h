@@ -57,6 +57,13 @@ public:
     virtual void commit() = 0;                       // throws Failure
 };
 
+// A file a folder listing found, with its attribute bits when the listing learned them.
+struct FoundFile {
+    std::string name;
+    std::optional<int> attributes;
+    bool operator==(const FoundFile&) const = default;
+};
+
 // Every file-system operation the program uses. Paths are bytes.
 class FileSystem {
 public:
@@ -77,6 +84,17 @@ public:
     // case-insensitively. Throws Failure when the folder cannot be listed.
     virtual std::vector<std::string> findFiles(const std::string& folder,
                                                const std::string& pattern) const = 0;
+    // The files of findFiles(), each with the attributes that attributes() gives for it where
+    // the listing learns them on the way, so that they need not be asked for again (by default
+    // none are known).
+    virtual std::vector<FoundFile> findFilesWithAttributes(const std::string& folder,
+                                                           const std::string& pattern) const
+    {
+        std::vector<FoundFile> files;
+        for (std::string& name : findFiles(folder, pattern))
+            files.push_back({std::move(name), std::nullopt});
+        return files;
+    }
     // True when `path` names an existing entry that is not a folder.
     virtual bool fileExistsOnDisk(const std::string& path) const = 0;
     // The identity of the file or folder at `path` after following links; none when absent.

@@ -51,6 +51,36 @@ TEST_F(PosixDirectory, FilesMatchThePatternAndAreNeitherFoldersNorPipes)
     EXPECT_EQ(fileSystem.findFiles(tree.path(), "*.csv"), Names{});
 }
 
+// The listing that learns attributes on the way finds the files findFiles() finds, and each
+// attribute it gives is what attributes() says of that file.
+TEST_F(PosixDirectory, FilesWithAttributesAgreeWithTheirOwnLooks)
+{
+    tree.write("plain.txt", "");
+    tree.write("read-only.txt", "");
+    tree.makeReadOnly("read-only.txt");
+    tree.write(".hidden.txt", "");
+    tree.write(".hidden-read-only.txt", "");
+    tree.makeReadOnly(".hidden-read-only.txt");
+    tree.makeFolder("folder.txt");
+    tree.makeLink("to-file.txt", (tree / "plain.txt"));
+    tree.makeLink(".to-read-only.txt", (tree / "read-only.txt"));
+    tree.makeLink("dangling.txt", (tree / "nothing"));
+    ASSERT_EQ(::mkfifo((tree / "pipe.txt").c_str(), 0600), 0);
+    Names names, known;
+    for (const FoundFile& file : fileSystem.findFilesWithAttributes(tree.path() + "/", "*.txt")) {
+        names.push_back(file.name);
+        if (file.attributes) {
+            known.push_back(file.name);
+            EXPECT_EQ(*file.attributes, fileSystem.attributes(tree / file.name)) << file.name;
+        }
+    }
+    EXPECT_EQ(names, fileSystem.findFiles(tree.path(), "*.txt"));
+    // The regular files are known from the types the listing gives (as the file systems of
+    // the tests do).
+    EXPECT_EQ(known, (Names{".hidden-read-only.txt", ".hidden.txt", "plain.txt", "read-only.txt"}));
+    EXPECT_THROW(fileSystem.findFilesWithAttributes(tree / "missing", "*.*"), Failure);
+}
+
 TEST_F(PosixDirectory, ListingAMissingFolderOrAFileIsPathNotFound)
 {
     const std::string file = tree.write("plain", "");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace delimora {
@@ -54,6 +55,23 @@ public:
             return false;
         struct stat status {};
         return fstatat(dirfd(m_stream), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    }
+
+    // The attributes of an entry that the listing says is a regular file, from one look at
+    // it (not through a link: it is none); none when it is not that file any more.
+    std::optional<int> regularFileAttributes(const dirent& entry) const
+    {
+        struct stat status {};
+        if (fstatat(dirfd(m_stream), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            return std::nullopt;
+        const std::string_view name = entry.d_name;
+        int bits = attribute::kArchive;
+        if (name.size() > 1 && name.front() == '.')
+            bits |= attribute::kHidden;
+        if ((status.st_mode & S_IWUSR) == 0)
+            bits |= attribute::kReadOnly;
+        return bits;
     }
 
     // True when the entry is a file that can be read from start to end, or a link to one: pipes,
@@ -105,6 +123,29 @@ std::vector<std::string> PosixFileSystem::findFiles(const std::string& folder,
     }
     sortCaseInsensitively(names);
     return names;
+}
+
+std::vector<FoundFile> PosixFileSystem::findFilesWithAttributes(const std::string& folder,
+                                                                const std::string& pattern) const
+{
+    // What the listing tells of each entry's type spares the looks that findFiles() and the
+    // caller's attributes() would take: a regular file takes one, for its permission bits.
+    DirectoryStream stream(folder);
+    std::vector<FoundFile> files;
+    while (const dirent* entry = stream.next()) {
+        if (!matchesWildcard(entry->d_name, pattern))
+            continue;
+        if (entry->d_type == DT_REG) {
+            if (std::optional<int> bits = stream.regularFileAttributes(*entry))
+                files.push_back({entry->d_name, bits});
+        } else if (stream.isPlainFile(*entry)) {
+            files.push_back({entry->d_name, std::nullopt});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const FoundFile& left, const FoundFile& right) {
+        return compareNamesCaseInsensitive(left.name, right.name) < 0;
+    });
+    return files;
 }
 
 bool PosixFileSystem::fileExistsOnDisk(const std::string& path) const

@@ -226,9 +226,8 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& pa
         // Only a regular file is an input: a pipe or a device would wait or never end.
         throw Failure(error::kPathFileAccessError, path);
     }
-    // The file was opened read-only without blocking; of its status flags only that one is
-    // taken back, with no need to read them first.
-    ::fcntl(descriptor, F_SETFL, O_RDONLY);
+    // O_NONBLOCK stays: it changes nothing for a regular file, whose reads wait for the disk
+    // whatever the flag says.
     // Reading ahead only pays for a file longer than what one read asks for.
     if (status.st_size >= kReadAheadSize)
         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -52,6 +52,8 @@ public:
     // posixdirectory.cpp: listing folders
     std::vector<std::string> subFolderNames(const std::string& folder) const override;
     std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override;
+    std::vector<FoundFile> findFilesWithAttributes(const std::string& folder,
+                                                   const std::string& pattern) const override;
     bool fileExistsOnDisk(const std::string& path) const override;
 
     struct OutputFolder;
