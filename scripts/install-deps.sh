@@ -10,6 +10,8 @@ packages=("$@")
     g++ cmake make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libxml2-dev libxml2-utils
+    zlib1g-dev libbz2-dev liblzma-dev libzstd-dev  # compressed inputs
+    gzip bzip2 xz-utils zstd  # the tests make compressed inputs with the usual tools
     fonts-liberation
     xvfb xauth
     librsvg2-bin  # renders the icon sizes at build time

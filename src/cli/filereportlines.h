@@ -2,9 +2,13 @@
 
 #include "convert/conversionrun.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace delimora::cli {
 
@@ -20,6 +24,45 @@ std::string reportLine(const FileOutcome& outcome);
 // meant to write (nothing when it is well-formed and holds exactly those rows and values).
 std::string checkOutputFile(const std::string& outputPath, const FileReport& report, bool rowTags);
 
+class DocumentReadBack;
+
+// The same check of an output that is being written, before it gets its name: the document is
+// read back from its file behind the writer, on a thread of its own once it is larger than a
+// few blocks, and parsed with libxml2's default limits. A document that cannot be read back
+// (standard output) is not checked.
+class ReadBackCheck final : public OutputCheck {
+public:
+    explicit ReadBackCheck(bool rowTags);
+    ~ReadBackCheck() override;
+    ReadBackCheck(const ReadBackCheck&) = delete;
+    ReadBackCheck& operator=(const ReadBackCheck&) = delete;
+
+    void begin(OutputFile& output) override;
+    void written(std::uint64_t size) override;
+    std::string finish(std::uint64_t size, const FileReport& report) override;
+    void abandon() noexcept override;
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    static constexpr std::uint64_t kOverlapFrom = 1 << 21;
+
+    bool readUpTo(std::uint64_t end);
+    void readBehindWriter();
+
+    bool m_rowTags;
+    std::unique_ptr<char[]> m_buffer;
+    OutputFile* m_output = nullptr;
+    std::unique_ptr<DocumentReadBack> m_document;
+    std::uint64_t m_read = 0;  // by the reading side only
+    bool m_readFailed = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_available = 0;
+    bool m_complete = false;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
 // The command line's observer: checks outputs when asked to, writes report lines when asked to.
 class FileReportWriter final : public FileOutcomeObserver {
 public:
@@ -29,13 +72,7 @@ public:
         , m_rowTags(rowTags)
     {
     }
-    std::string checkOutput(const std::string& outputPath, const FileReport& report) override
-    {
-        // A document on standard output is gone once written: there is nothing to read back.
-        if (!m_verify || outputPath == kStandardStreamEntry)
-            return {};
-        return checkOutputFile(outputPath, report, m_rowTags);
-    }
+    std::unique_ptr<OutputCheck> makeOutputCheck() override;
     void fileDone(const FileOutcome& outcome) override;
     bool writeFailed() const { return m_writeFailed; }
 

@@ -117,10 +117,10 @@ public:
             m_run.console.error(text);
     }
 
-    std::string checkOutput(const std::string& outputPath, const FileReport& report)
+    std::unique_ptr<OutputCheck> makeOutputCheck()
     {
         const std::lock_guard lock(m_checkMutex);
-        return m_run.observer->checkOutput(outputPath, report);
+        return m_run.observer->makeOutputCheck();
     }
 
     void fileDone(int index, const FileOutcome& outcome)
@@ -262,7 +262,7 @@ private:
     }
 
     std::mutex m_mutex;
-    std::mutex m_checkMutex;  // checks of outputs go on one at a time
+    std::mutex m_checkMutex;  // checks are made one at a time
     std::condition_variable m_changed;
     const std::vector<std::string>& m_files;
     const FilesRun& m_run;
@@ -323,10 +323,8 @@ public:
         , m_entry(entry)
     {
     }
-    std::string checkOutput(const std::string& outputPath, const FileReport& report) override
-    {
-        return m_scheduler.checkOutput(outputPath, report);
-    }
+    // Each job checks its outputs with a check of its own.
+    std::unique_ptr<OutputCheck> makeOutputCheck() override { return m_scheduler.makeOutputCheck(); }
     void fileDone(const FileOutcome& outcome) override { m_scheduler.fileDone(m_entry, outcome); }
 
 private:

@@ -1,5 +1,6 @@
 #include "convert/conversionrun.h"
 
+#include "convert/compressedinput.h"
 #include "convert/pathtext.h"
 #include "convert/transform.h"
 #include "platform/constants.h"
@@ -16,8 +17,10 @@
 
 namespace delimora {
 
-std::string outputNameFor(const std::string& fileName)
+std::string outputNameFor(const std::string& name)
 {
+    // "orders.csv.gz" is named for the "orders.csv" it holds.
+    const std::string fileName = withoutCompressionSuffix(name);
     const auto dot = fileName.rfind('.');
     // A name without an extension keeps all of itself: "README" gives "README.xml".
     return (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + ".xml";
@@ -91,6 +94,7 @@ struct ConversionRun::Settings {
     std::string xmlTag;
     std::string rowTag;
     std::unique_ptr<Pacing> pacing;
+    std::unique_ptr<OutputCheck> check;
     std::unique_ptr<TextToXml> transform;
 };
 
@@ -281,7 +285,9 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     const auto openInput = [&]() -> std::unique_ptr<InputFile> {
         if (inputFailure)
             std::rethrow_exception(std::exchange(inputFailure, nullptr));
-        return openedInput ? std::move(openedInput) : fileSystem.openForReading(input);
+        // Compressed files are read as the text they hold.
+        return std::make_unique<DecompressingInput>(
+            openedInput ? std::move(openedInput) : fileSystem.openForReading(input), input);
     };
     const auto openOutput = [&]() -> std::unique_ptr<OutputFile> {
         if (outputFailure)
@@ -304,6 +310,9 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         if (!settings.transform) {
             settings.pacing = std::make_unique<Pacing>(m_platform);
             settings.transform = std::make_unique<TextToXml>(layout, *settings.pacing, m_readBlockSize);
+            if (m_observer)
+                settings.check = m_observer->makeOutputCheck();
+            settings.transform->setCheck(settings.check.get());
         }
         settings.pacing->startFile(m_yieldInterval, shownPercent);
         settings.transform->setLayout(layout);
@@ -317,17 +326,15 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         } catch (const StepFailure& failure) {
             outcome.reason = failure.description() + (failure.path().empty() ? "" : ": " + failure.path());
             guard.report(failure, failure.step());
+        } catch (const OutputCheckFailure& failure) {
+            // The output was read back and found wanting; the old one stays.
+            outcome.reason = failure.what();
+            outcome.report = &m_fileReport;
+            guard.report(Failure(error::kDeviceIoError, failure.what(), outputPath), kWriteStep);
         }
     });
-    if (converted && m_observer) {
+    if (converted && m_observer)
         outcome.report = &m_fileReport;
-        const std::string shortfall = m_observer->checkOutput(outputPath, m_fileReport);
-        if (!shortfall.empty()) {
-            converted = false;
-            outcome.reason = shortfall;
-            guard.report(Failure(error::kDeviceIoError, shortfall, outputPath), kWriteStep);
-        }
-    }
     if (converted && settings.transform->unclosedQuoteLine() != 0) {
         // The output is complete, but its last value took in the rest of the file.
         guard.step(190, [&] {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "convert/filereport.h"
+#include "convert/outputcheck.h"
 #include "convert/textfile.h"
 #include "platform/guarded.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,14 +57,16 @@ struct FileOutcome {
 class FileOutcomeObserver {
 public:
     virtual ~FileOutcomeObserver() = default;
-    // Called once an output is in place, with what the conversion meant it to hold; an answer
-    // other than empty says how the output falls short, and the entry counts as failed.
-    virtual std::string checkOutput(const std::string& outputPath, const FileReport& report) = 0;
+    // A check for the outputs of one run (none: outputs are not checked). Each output is read
+    // back while it is written, and one that falls short of what the conversion meant it to
+    // hold never gets its name: the entry counts as failed, and an old output stays.
+    virtual std::unique_ptr<OutputCheck> makeOutputCheck() { return nullptr; }
     virtual void fileDone(const FileOutcome& outcome) = 0;
 };
 
 // The output name of an input file name: its last extension replaced by ".xml", or ".xml"
-// appended when it has none ("data.txt" gives "data.xml", "README" gives "README.xml").
+// appended when it has none ("data.txt" gives "data.xml", "README" gives "README.xml"); the
+// suffix of a compressed file goes first ("orders.csv.gz" gives "orders.xml").
 std::string outputNameFor(const std::string& fileName);
 
 // The message shown for an entry whose output would replace the input file itself.

@@ -33,11 +33,13 @@ std::string windows1252ToUtf8LeavingOutUndefined(std::string_view text)
 }
 
 ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
-                             std::string_view rootNameUtf8, std::vector<std::string> columnNamesUtf8,
-                             std::size_t numberedColumns, bool skipFirstRecord, const bool& rowTags)
+                             std::string_view rootNameUtf8, std::string rowNameUtf8,
+                             std::vector<std::string> columnNamesUtf8, std::size_t numberedColumns,
+                             bool skipFirstRecord, const bool& rowTags)
     : m_report(report)
     , m_splitter(splitter)
     , m_encoding(encoding)
+    , m_rowName(std::move(rowNameUtf8))
     , m_columnNames(std::move(columnNamesUtf8))
     , m_numbered(m_columnNames.empty())
     , m_columns(m_numbered ? numberedColumns : m_columnNames.size())
@@ -62,8 +64,13 @@ void ReportingSink::addName(std::size_t column)
 void ReportingSink::beginRecord()
 {
     m_recordRowTags = m_rowTags;
-    if (!m_skipping)
-        ++m_report.rows;
+    if (m_skipping)
+        return;
+    ++m_report.rows;
+    if (m_recordRowTags) {
+        m_hash.add(m_rowName);
+        m_hash.add(ValueHash::kNameEnd);
+    }
 }
 
 void ReportingSink::endValue()

@@ -41,8 +41,8 @@ struct FileReport {
     ChangeTally longRows;            // rows with more fields than columns (the extra ones not written)
     ChangeTally shortRows;           // rows with fewer fields (written empty)
     ChangeTally unclosedQuote;       // a quoted value that ran to the end of the file
-    // A hash of what a parser reads back from the document: the root's name, then per value
-    // element its name and text, and the end of each row element.
+    // A hash of what a parser reads back from the document: the root's name, then the name of
+    // each row element, per value element its name and text, and the end of each row element.
     std::uint64_t valueHash = 0;
 };
 
@@ -79,8 +79,9 @@ public:
     // `columnNamesUtf8`: the names of the columns; empty for numbered ones ("header1", ...),
     // which are `numberedColumns` (kOpenEnded: as many as the first record has fields).
     ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
-                  std::string_view rootNameUtf8, std::vector<std::string> columnNamesUtf8,
-                  std::size_t numberedColumns, bool skipFirstRecord, const bool& rowTags);
+                  std::string_view rootNameUtf8, std::string rowNameUtf8,
+                  std::vector<std::string> columnNamesUtf8, std::size_t numberedColumns, bool skipFirstRecord,
+                  const bool& rowTags);
     static constexpr std::size_t kOpenEnded = static_cast<std::size_t>(-1);
 
     void beginRecord() override;
@@ -95,6 +96,7 @@ private:
     FileReport& m_report;
     const FieldSplitter& m_splitter;
     TextEncoding m_encoding;
+    std::string m_rowName;
     std::vector<std::string> m_columnNames;
     bool m_numbered;
     std::size_t m_columns;

@@ -46,23 +46,29 @@ private:
     InputFile& m_input;
 };
 
-// Output that counts the bytes handed to it.
+// Output that counts the bytes handed to it, and tells a check how far they reached the file.
 class CountedOutput final : public OutputFile {
 public:
-    explicit CountedOutput(OutputFile& output)
+    CountedOutput(OutputFile& output, OutputCheck* check)
         : m_output(output)
+        , m_check(check)
     {
     }
     void write(std::string_view bytes) override
     {
         m_output.write(bytes);
         m_count += bytes.size();
+        if (m_check) {
+            m_output.flushForReading();
+            m_check->written(m_count);
+        }
     }
     void commit() override { m_output.commit(); }
     std::uint64_t count() const { return m_count; }
 
 private:
     OutputFile& m_output;
+    OutputCheck* m_check;
     std::uint64_t m_count = 0;
 };
 
@@ -173,7 +179,11 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         if (encoding != TextEncoding::Utf8)
             reported.rewind();
         const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
-        CountedOutput counted(*output);
+        // A check reads the document back as it is written; it needs the report to compare with.
+        OutputCheck* const check = m_report ? m_check : nullptr;
+        if (check)
+            check->begin(*output);
+        CountedOutput counted(*output, check);
         m_writer->start(counted);
         DecodingInput decoding(reported, m_reader.scan());
         // Whichever way this pass ends, the files are no longer read or written once they are
@@ -181,17 +191,19 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         struct StopWork {
             XmlWriter& writer;
             LineReader& reader;
+            OutputCheck* check;
             ~StopWork()
             {
                 reader.stop();
                 writer.abandon();
+                if (check)
+                    check->abandon();
             }
-        } stopWork{*m_writer, m_reader};
+        } stopWork{*m_writer, m_reader, check};
         m_reader.start(decoding);
         if (!convertAs(encoding, *m_writer))
             continue;
         m_writer->finish();
-        reportedAs(kWriteStep, [&] { output->commit(); });
         if (m_report) {
             m_reader.stop();
             m_report->encoding = encodingName(decoding.kind(), encoding);
@@ -199,6 +211,14 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
             m_report->bytesWritten = counted.count();
             m_report->replacedSurrogates = decoding.replacedSurrogates();
         }
+        // The output gets its name only once it has passed its check: one that fails leaves
+        // the old output where it was.
+        if (check) {
+            const std::string shortfall = check->finish(counted.count(), *m_report);
+            if (!shortfall.empty())
+                throw OutputCheckFailure(shortfall);
+        }
+        reportedAs(kWriteStep, [&] { output->commit(); });
         return encoding;
     }
     return TextEncoding::Windows1252;  // not reached: the second pass always completes
@@ -238,6 +258,7 @@ void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, co
     const bool skipHeader = m_layout.headerRow && m_layout.quoted && !m_reportSink;
     m_reportSink =
         std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
+                                        asUtf8(tagName(m_layout.rowTag, encoding), encoding),
                                         std::move(namesUtf8), numbered, skipHeader, m_rowTags);
     for (const auto& [text, length] : m_linesBeforeColumns)
         m_reportSplitter.feed(std::string_view(text.data(), length), text.size() - length, *m_reportSink);

@@ -2,6 +2,7 @@
 
 #include "convert/fieldsplitter.h"
 #include "convert/filereport.h"
+#include "convert/outputcheck.h"
 #include "convert/rowwriter.h"
 #include "convert/stepfailure.h"
 #include "convert/textfile.h"
@@ -89,6 +90,9 @@ public:
 
     // Fills `report` for each file converted from now on (nullptr: no report, no extra work).
     void setReport(FileReport* report) { m_report = report; }
+    // Checks each output with `check` before it is committed (it needs a report); one that
+    // fails is not committed, and convert() throws OutputCheckFailure.
+    void setCheck(OutputCheck* check) { m_check = check; }
     // After convert(): the line and column where a quote that never closed opened; line 0 for none.
     std::uint64_t unclosedQuoteLine() const { return m_splitter.unclosedQuoteLine(); }
     std::uint64_t unclosedQuoteColumn() const { return m_splitter.unclosedQuoteColumn(); }
@@ -130,6 +134,7 @@ private:
     bool m_rowTags = true;
     FieldSplitter m_splitter;
     FileReport* m_report = nullptr;
+    OutputCheck* m_check = nullptr;
     FieldSplitter m_reportSplitter;
     std::unique_ptr<ReportingSink> m_reportSink;
     // The lines read before the columns are known, each with its line end, for the report.

@@ -55,6 +55,17 @@ public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;  // throws Failure
     virtual void commit() = 0;                       // throws Failure
+
+    // For a check of the output before commit(): whether its bytes can be read back from where
+    // they are stored; flushForReading() puts what write() still holds there (call it as
+    // write() is called); readBack() reads them back as stored, and may be called from another
+    // thread while write() runs (0 past the end). They throw Failure.
+    virtual bool readableBack() const { return false; }
+    virtual void flushForReading() {}
+    virtual std::size_t readBack(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*capacity*/)
+    {
+        return 0;
+    }
 };
 
 // A file a folder listing found, with its attribute bits when the listing learned them.

@@ -493,6 +493,15 @@ TEST_P(OutputCheck, FindsEveryDifferenceFromWhatWasWritten)
               0u);
     EXPECT_NE(changed("</XML>", ""), "");
     EXPECT_NE(changed("<a>3</a>", "<a>3</a><a></a>"), "");
+    if (rowTags) {
+        // Row elements are compared by name too.
+        std::string renamed = document;
+        for (std::size_t at = 0; (at = renamed.find("row>", at)) != std::string::npos;)
+            renamed.replace(at, 4, "rox>");
+        folder.write("out.xml", renamed);
+        EXPECT_EQ(cli::checkOutputFile(path, report, rowTags),
+                  "the values read back from the output differ from those written");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RowTags, OutputCheck, testing::Bool());

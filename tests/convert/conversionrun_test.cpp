@@ -216,13 +216,17 @@ TEST_P(OutputNames, ReplaceOnlyTheLastExtension)
     EXPECT_EQ(outputNameFor(GetParam().input), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OutputNames,
-                         testing::Values(NameCase{"Simple", "data.txt", "data.xml"},
-                                         NameCase{"SeveralDots", "report.final.csv", "report.final.xml"},
-                                         NameCase{"TrailingDot", "a.", "a.xml"},
-                                         NameCase{"OnlyAnExtension", ".txt", ".xml"},
-                                         NameCase{"NoDotKeepsTheWholeName", "README", "README.xml"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputNames,
+    testing::Values(NameCase{"Simple", "data.txt", "data.xml"},
+                    NameCase{"SeveralDots", "report.final.csv", "report.final.xml"},
+                    NameCase{"TrailingDot", "a.", "a.xml"}, NameCase{"OnlyAnExtension", ".txt", ".xml"},
+                    NameCase{"NoDotKeepsTheWholeName", "README", "README.xml"},
+                    NameCase{"CompressedDropsItsSuffixFirst", "orders.csv.gz", "orders.xml"},
+                    NameCase{"CompressionSuffixInAnyCase", "data.tsv.ZST", "data.xml"},
+                    NameCase{"CompressedWithoutInnerExtension", "log.xz", "log.xml"},
+                    NameCase{"OnlyACompressionSuffix", ".bz2", ".xml"}),
+    test::CaseName());
 
 TEST_F(ConversionRunTest, OutputGoesToTheFolderWithOrWithoutTrailingSeparatorOrBesideTheInput)
 {

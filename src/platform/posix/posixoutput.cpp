@@ -325,6 +325,19 @@ public:
         }
     }
 
+    bool readableBack() const override { return m_descriptor >= 0; }
+    void flushForReading() override { flush(); }
+    std::size_t readBack(std::uint64_t offset, char* buffer, std::size_t capacity) override
+    {
+        for (;;) {
+            const ssize_t count = ::pread(m_descriptor, buffer, capacity, static_cast<off_t>(offset));
+            if (count >= 0)
+                return static_cast<std::size_t>(count);
+            if (errno != EINTR)
+                throw failureFromErrno(errno, m_targetPath);
+        }
+    }
+
 private:
     static constexpr std::size_t kBufferSize = 1 << 18;
     static constexpr std::size_t kDirectWriteSize = 1 << 16;
@@ -518,7 +531,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
     int descriptor = -1;
     if (!m_alwaysNamed && !folder->unnamedRefused.load(std::memory_order_relaxed) &&
         unnamedFilesCanBeLinked()) {
-        descriptor = ::openat(folder->descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions);
+        // Open for reading too: a check reads the output back before it gets its name.
+        descriptor = ::openat(folder->descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
         if (descriptor < 0) {
             const int reason = errno;
             if (!refusesUnnamedFiles(reason))
@@ -534,7 +548,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
             // Registered before it exists, so that no signal can come between.
             pending.set(folder->descriptor, temporary);
             descriptor = ::openat(folder->descriptor, temporary.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
             if (descriptor >= 0)
                 break;
             const int reason = errno;
