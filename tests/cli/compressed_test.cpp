@@ -91,7 +91,7 @@ TEST_P(CompressedInputs, CorruptOrTruncatedFailAtTheReadStepAndKeepTheOldResult)
         // A damaged stream may show as corrupt data or as data that stops early; either way the
         // failure is the read's and names the file.
         EXPECT_EQ(result.err.rfind(
-                      "delimora-convert: cannot read ./" + compressed + ": " + format.name + " data ", 0),
+                      "delimora-convert: cannot read " + compressed + ": " + format.name + " data ", 0),
                   0u)
             << result.err;
         EXPECT_EQ(readFile(folder / "data.xml"), "old result");
