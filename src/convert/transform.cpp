@@ -255,7 +255,9 @@ void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, co
     // Read a line at a time, the header is among the lines kept until now, and the report skips
     // it, unless a sink skipped it as it was read; read in parts, the report has been given it
     // already.
-    const bool skipHeader = m_layout.headerRow && m_layout.quoted && !m_reportSink;
+    // A header whose quote never closed is still being read: it ends only with the file.
+    const bool skipHeader =
+        m_layout.headerRow && m_layout.quoted && (!m_reportSink || m_reportSplitter.inQuotes());
     m_reportSink =
         std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
                                         asUtf8(tagName(m_layout.rowTag, encoding), encoding),
@@ -348,7 +350,7 @@ bool TextToXml::convertQuoted(TextEncoding encoding, const std::string& separato
     if (m_report && m_layout.headerRow)
         m_reportSink =
             std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, std::string_view(),
-                                            std::vector<std::string>(), 0, true, m_rowTags);
+                                            std::string(), std::vector<std::string>(), 0, true, m_rowTags);
     else if (!m_layout.headerRow)
         startReport(encoding, xmlTag, openEnded);
     if (!readFirstQuotedRecord(utf8, firstRecord, haveFirstRecord))

@@ -113,8 +113,18 @@ TEST_P(QuoteOnTheFirstLine, CostsWhatItCostsLater)
             {"-c", "ulimit -v 100000 && exec \"$0\" -q --quoted" + arguments + " " + name, test::kConverter});
         EXPECT_NE(result.exitCode, 134) << name << ": " << result.err;
         EXPECT_EQ(result.err.find("memory"), std::string::npos) << name << ": " << result.err;
-        EXPECT_TRUE(exists(folder / (std::string(name).substr(0, std::string(name).size() - 4) + ".xml")))
+        // The second file's one value of 96 MiB is more than parsers take by default: --verify
+        // fails it, and no result is named.
+        const bool refused =
+            name == std::string("second.csv") && arguments.find("--verify") != std::string::npos;
+        EXPECT_EQ(exists(folder / (std::string(name).substr(0, std::string(name).size() - 4) + ".xml")),
+                  !refused)
             << name << ": " << result.err;
+        if (refused)
+            EXPECT_NE(result.err.find("a text node longer than 10000000 bytes"), std::string::npos)
+                << result.err;
+        else
+            EXPECT_EQ(result.exitCode, 0) << name << ": " << result.err;
     }
 }
 
