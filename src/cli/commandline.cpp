@@ -232,6 +232,7 @@ std::string usageText()
            "  -j, --jobs N              convert up to N files at once (default: one per core)\n"
            "  -q, --quiet               print nothing but failures\n"
            "      --report FILE         write what happened to each input to FILE, one JSON line each\n"
+           "                            (\"-\": to standard output)\n"
            "      --verify              read each output back with an XML parser; a mismatch fails it\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"
