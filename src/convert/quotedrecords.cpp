@@ -2,6 +2,8 @@
 
 #include "platform/nametext.h"
 
+#include <functional>
+
 namespace delimora {
 
 namespace {
@@ -42,17 +44,24 @@ private:
 // Writes the rows of quoted records as the splitter finds them, piece by piece.
 class TextToXml::QuotedRows final : public FieldSink {
 public:
-    QuotedRows(TextToXml& transform, XmlWriter& writer)
+    // `columnsCounted`: the columns are open-ended, and the first record counts them.
+    QuotedRows(TextToXml& transform, XmlWriter& writer, const std::function<void()>& columnsCounted)
         : m_transform(transform)
         , m_writer(writer)
         , m_columns(transform.m_rows->columnCount())
+        , m_columnsCounted(columnsCounted)
+        , m_openEnded(static_cast<bool>(columnsCounted))
     {
     }
     void beginRecord() override { m_rowTags = m_transform.m_rowTags; }
     void beginField(std::size_t index, const char*) override
     {
         m_field = index;
-        if (index < m_columns) {
+        if (m_openEnded) {
+            m_transform.pass();
+            m_transform.m_rows->appendOpenEndedMarkup(m_writer, m_rowTags, index);
+            m_columns = index + 1;
+        } else if (index < m_columns) {
             m_transform.pass();
             m_transform.m_rows->appendMarkup(m_writer, m_rowTags, index);
         }
@@ -71,22 +80,28 @@ public:
             m_transform.m_rows->appendMarkup(m_writer, m_rowTags, index);
         }
         m_transform.m_rows->appendMarkup(m_writer, m_rowTags, m_columns);
+        if (m_openEnded) {
+            m_openEnded = false;
+            m_columnsCounted();
+        }
     }
+    bool openEnded() const { return m_openEnded; }
 
 private:
     TextToXml& m_transform;
     XmlWriter& m_writer;
     std::size_t m_columns;
+    const std::function<void()>& m_columnsCounted;
+    bool m_openEnded;
     std::size_t m_field = 0;
     bool m_rowTags = true;
 };
 
 bool TextToXml::readFirstQuotedRecord(bool utf8, std::vector<std::string>& record, bool& haveRecord)
 {
-    // The first record may span lines. Its names are kept as far as they count; as the first
-    // row (no header) it is kept whole, as it fixes the number of columns.
+    // The first record may span lines. Its names are kept as far as they count.
     std::string_view line;
-    RecordCollector collector(m_layout.headerRow ? kNameBytesKept : std::string::npos);
+    RecordCollector collector(kNameBytesKept);
     while (!collector.complete && nextLine(line)) {
         if (utf8 && !isValidUtf8(line))
             return false;
@@ -98,24 +113,22 @@ bool TextToXml::readFirstQuotedRecord(bool utf8, std::vector<std::string>& recor
     return true;
 }
 
-bool TextToXml::writeQuotedRecords(XmlWriter& writer, const std::vector<std::string>& firstRecord,
-                                   bool haveFirstRecord, bool utf8, bool& anyDataLine)
+bool TextToXml::writeQuotedRecords(XmlWriter& writer, bool utf8, bool& anyDataLine,
+                                   const std::function<void()>& columnsCounted)
 {
-    QuotedRows rows(*this, writer);
-    if (!m_layout.headerRow && haveFirstRecord) {
-        anyDataLine = true;
-        rows.beginRecord();
-        for (std::size_t index = 0; index < firstRecord.size(); ++index) {
-            rows.beginField(index, nullptr);
-            rows.text(firstRecord[index]);
-        }
-        rows.endRecord(firstRecord.size());
-    }
+    QuotedRows rows(*this, writer, columnsCounted);
     rows.m_fromLines = true;
     std::string_view line;
     while (nextLine(line)) {
         anyDataLine = true;
         pass();
+        if (rows.openEnded()) {
+            // The first record counts the columns as it is written: each of its lines is split.
+            if (utf8 && !isValidUtf8(line))
+                return false;
+            m_splitter.feed(line, m_reader.lineEndLength(), rows);
+            continue;
+        }
         // Most lines open no quote: outside quotes they are split as plain lines are. Most
         // of the others close each quote they open, and are written whole as well.
         if (!m_splitter.inQuotes()) {

@@ -680,6 +680,12 @@ void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
     writeMarkup(writer, index);
 }
 
+void RowWriter::appendOpenEndedMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
+{
+    m_openColumns = index + 1;
+    appendMarkup(writer, rowTags, index);
+}
+
 void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slackBehind)
 {
     if (slackBehind) {

@@ -150,6 +150,9 @@ public:
     // `slackBehind`: LineReader::kLineSlack readable bytes follow it (as they follow a line of
     // LineReader's), else its end is scanned from a copy.
     void appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index);
+    // As appendMarkup(), for open-ended names: markup `index` opens one more column, and
+    // appendMarkup(columnCount()) then closes the row.
+    void appendOpenEndedMarkup(XmlWriter& writer, bool rowTags, std::size_t index);
     void appendValue(XmlWriter& writer, std::string_view value, bool slackBehind = false);
 
 private:

@@ -342,48 +342,51 @@ bool TextToXml::convertQuoted(TextEncoding encoding, const std::string& separato
     const bool utf8 = encoding == TextEncoding::Utf8;
     bool haveFirstRecord = false;
     std::vector<std::string> firstRecord;
-    // The report watches the first record as it is read, so that its lines are not kept: it
-    // skips the header, or takes the first row of columns numbered as it has fields.
-    ColumnNames openEnded;
-    openEnded.numbered = true;
-    openEnded.count = ColumnNames::kOpenEnded;
-    if (m_report && m_layout.headerRow)
+    const std::string rowTag = tagName(m_layout.rowTag, encoding);
+    if (!m_layout.headerRow) {
+        // The first record is the first row, and its fields number the columns: it is written
+        // as it is read, and the report takes it as it comes.
+        ColumnNames openEnded;
+        openEnded.numbered = true;
+        openEnded.count = ColumnNames::kOpenEnded;
+        startReport(encoding, xmlTag, openEnded);
+        m_rows->prepare(std::move(openEnded), rowTag, separator, encoding);
+        startDocument(encoding, xmlTag, writer);
+        return writeQuotedRecords(writer, utf8, anyDataLine, [&] {
+            ColumnNames counted;
+            counted.numbered = true;
+            counted.count = m_rows->columnCount();
+            m_rows->prepare(std::move(counted), rowTag, separator, encoding);
+        });
+    }
+    // The report watches the header as it is read and skips it, so that its lines are not kept.
+    if (m_report)
         m_reportSink =
             std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, std::string_view(),
                                             std::string(), std::vector<std::string>(), 0, true, m_rowTags);
-    else if (!m_layout.headerRow)
-        startReport(encoding, xmlTag, openEnded);
     if (!readFirstQuotedRecord(utf8, firstRecord, haveFirstRecord))
         return false;
     ColumnNames names;
-    if (m_layout.headerRow) {
-        XmlNameBuilder builder(encoding);
-        for (const std::string& original : firstRecord) {
-            builder.append(original);
-            const std::size_t nameAt = names.text.size();
-            builder.finish(names.text);
-            ++names.count;
-            if (builder.wasCut() && m_notes.namesCut++ == 0)
-                m_notes.firstCutColumn = names.count;
-            const std::string_view name = std::string_view(names.text).substr(nameAt);
-            if (m_report && name != original) {
-                std::string reported;
-                appendReportedName(reported, original, utf8);
-                m_report->renamedColumns.emplace_back(asUtf8(reported, encoding), asUtf8(name, encoding));
-            }
-            names.text += '\0';
+    XmlNameBuilder builder(encoding);
+    for (const std::string& original : firstRecord) {
+        builder.append(original);
+        const std::size_t nameAt = names.text.size();
+        builder.finish(names.text);
+        ++names.count;
+        if (builder.wasCut() && m_notes.namesCut++ == 0)
+            m_notes.firstCutColumn = names.count;
+        const std::string_view name = std::string_view(names.text).substr(nameAt);
+        if (m_report && name != original) {
+            std::string reported;
+            appendReportedName(reported, original, utf8);
+            m_report->renamedColumns.emplace_back(asUtf8(reported, encoding), asUtf8(name, encoding));
         }
-    } else {
-        names.numbered = true;
-        names.count = firstRecord.size();
-        for (std::size_t number = 1; number <= names.count; ++number)
-            pass();
+        names.text += '\0';
     }
-    if (m_layout.headerRow)
-        startReport(encoding, xmlTag, names);
-    m_rows->prepare(std::move(names), tagName(m_layout.rowTag, encoding), separator, encoding);
+    startReport(encoding, xmlTag, names);
+    m_rows->prepare(std::move(names), rowTag, separator, encoding);
     startDocument(encoding, xmlTag, writer);
-    return writeQuotedRecords(writer, firstRecord, haveFirstRecord, utf8, anyDataLine);
+    return writeQuotedRecords(writer, utf8, anyDataLine);
 }
 
 bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,

@@ -109,10 +109,12 @@ private:
     // Plain files, long lines in parts.
     bool convertParts(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
                       XmlWriter& writer, bool& anyDataLine);
-    // Quoted files: the first record (it may span lines), then the rows of the rest.
+    // Quoted files: the first record (it may span lines), then the rows of the rest. With
+    // `columnsCounted`, the columns are open-ended: the first record is written as it is read,
+    // and columnsCounted() is called once it has given their number.
     bool readFirstQuotedRecord(bool utf8, std::vector<std::string>& record, bool& haveRecord);
-    bool writeQuotedRecords(XmlWriter& writer, const std::vector<std::string>& firstRecord,
-                            bool haveFirstRecord, bool utf8, bool& anyDataLine);
+    bool writeQuotedRecords(XmlWriter& writer, bool utf8, bool& anyDataLine,
+                            const std::function<void()>& columnsCounted = {});
     void startDocument(TextEncoding encoding, const std::string& xmlTag, XmlWriter& writer);
     bool nextLine(std::string_view& line);
     void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);

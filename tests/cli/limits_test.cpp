@@ -130,7 +130,9 @@ TEST_P(QuoteOnTheFirstLine, CostsWhatItCostsLater)
 
 INSTANTIATE_TEST_SUITE_P(Options, QuoteOnTheFirstLine,
                          testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"--report", "report.jsonl", "--verify"}));
+                                         std::vector<std::string>{"--report", "report.jsonl", "--verify"},
+                                         std::vector<std::string>{"--no-header", "--report",
+                                                                  "report.jsonl"}));
 
 }  // namespace
 }  // namespace delimora

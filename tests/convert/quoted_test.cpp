@@ -103,6 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
                        ",",
                        false,
                        {{{"header1", "1\n2"}, {"header2", "3"}}, {{"header1", "4"}, {"header2", "5"}}}},
+            // Written as it is read, the first record counts the columns of the rows after it.
+            QuotedCase{"NoHeaderFirstRecordCountsTheColumns",
+                       "1,\"2\n\",3\n4,5,6,7\n8\n",
+                       ",",
+                       false,
+                       {{{"header1", "1"}, {"header2", "2\n"}, {"header3", "3"}},
+                        {{"header1", "4"}, {"header2", "5"}, {"header3", "6"}},
+                        {{"header1", "8"}, {"header2", ""}, {"header3", ""}}}},
+            QuotedCase{
+                "NoHeaderWindows1252AfterTheFirstLine",
+                "\"a\n\xE9\",b\n\xE0\n",
+                ",",
+                false,
+                {{{"header1", "a\n\xC3\xA9"}, {"header2", "b"}}, {{"header1", "\xC3\xA0"}, {"header2", ""}}}},
+            // A name of characters no XML name takes, each made one "_", is cut as a whole one
+            // would be, however little of it is kept.
+            QuotedCase{"HeaderOfCharactersNoNameTakesIsCut",
+                       "\"" +
+                           [] {
+                               std::string name;
+                               for (int count = 0; count < 100000; ++count)
+                                   name += "\xE2\x80\x80";  // U+2000
+                               return name;
+                           }() +
+                           "\"\n1\n",
+                       ",",
+                       true,
+                       {{{std::string(50000, '_'), "1"}}}},
             // Inside quotes the separator is text: escaped when it is markup, dropped when it is a
             // character XML does not allow.
             QuotedCase{"AmpersandSeparatorInsideQuotes",
