@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -370,14 +371,18 @@ int jobsTheDescriptorsAllow()
 
 int jobsTheMemoryAllows()
 {
-    // A job's thread reserves a stack of the size `ulimit -s` gives, and its buffers take a few
-    // MiB; the run's own memory is what the process has mapped so far, with some to spare.
+    // A job's thread and the thread that reads and writes for it each reserve a stack of the
+    // size `ulimit -s` gives, and its buffers take a few MiB; the run's own memory is what the
+    // process has mapped so far, with some to spare.
     constexpr std::uint64_t kMebibyte = 1 << 20;
     constexpr std::uint64_t kBuffersPerJob = 8 * kMebibyte;
     constexpr std::uint64_t kBesideTheJobs = 32 * kMebibyte;
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return std::numeric_limits<int>::max();
+    // Each thread would get a heap of its own, which reserves 64 MiB of the address space at
+    // once: under a limit they share one.
+    ::mallopt(M_ARENA_MAX, 1);
     rlimit stack{};
     const std::uint64_t stackSize = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
                                         ? stack.rlim_cur
@@ -392,8 +397,8 @@ int jobsTheMemoryAllows()
         mappedPages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + kBesideTheJobs;
     if (limit.rlim_cur <= used)
         return 1;
-    return static_cast<int>(std::clamp<std::uint64_t>((limit.rlim_cur - used) / (stackSize + kBuffersPerJob),
-                                                      1, std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<std::uint64_t>(
+        (limit.rlim_cur - used) / (2 * stackSize + kBuffersPerJob), 1, std::numeric_limits<int>::max()));
 }
 
 ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, const FilesRun& run)

@@ -32,6 +32,7 @@ int usableCores();
 // How many jobs the open files the process may have leave room for (ulimit -n), at least 1.
 int jobsTheDescriptorsAllow();
 // How many jobs the address space the process may have leaves room for (ulimit -v), at least 1.
+// Under such a limit the threads are made to share one heap.
 int jobsTheMemoryAllows();
 
 // Converts `files` with up to `jobs` conversions at once, each file as the window converts it.
