@@ -51,6 +51,8 @@ expected=(
     share/man/man1/delimora.1.gz
     share/man/man1/delimora-convert.1.gz
     share/bash-completion/completions/delimora-convert
+    share/zsh/vendor-completions/_delimora-convert
+    share/fish/vendor_completions.d/delimora-convert.fish
     share/doc/delimora/copyright
     share/doc/delimora/changelog.gz
 )
@@ -75,8 +77,18 @@ step "menu entry"
 desktop="$prefix/share/applications/$app.desktop"
 quiet "desktop-file-validate" desktop-file-validate "$desktop"
 grep -qx 'Exec=delimora %F' "$desktop" || problem "the menu entry does not start 'delimora %F'"
-for type in text/csv text/tab-separated-values text/plain; do
-    grep -q "^MimeType=\(.*;\)\?$type;" "$desktop" || problem "the menu entry does not open $type"
+# The delimited types of shared-mime-info (and their aliases), not every text file: a claim of
+# text/plain would make the program the opener of any text where no other is set.
+claimed="$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d')"
+for type in text/csv text/tab-separated-values; do
+    grep -qxF "$type" <<< "$claimed" || problem "the menu entry does not open $type"
+done
+for type in $claimed; do
+    canonical="$(awk -v t="$type" '$1 == t { print $2 }' /usr/share/mime/aliases)"
+    case "${canonical:-$type}" in
+        text/csv | text/tab-separated-values) ;;
+        *) problem "the menu entry claims $type, which is no delimited text type" ;;
+    esac
 done
 grep -qx "Icon=$app" "$desktop" || problem "the menu entry names another icon"
 
@@ -137,6 +149,72 @@ done
 [ "$(complete_words -o '')" = "folder" ] || problem "the completion offers more than folders after -o"
 [ "$(complete_words -qo '')" = "folder" ] || problem "the completion offers more than folders after -qo"
 [ "$(complete_words -s ';' '' | sort | tr '\n' ' ')" = "file.csv folder " ] || problem "the completion does not offer inputs"
+
+step "zsh completion"
+zsh_completion="$prefix/share/zsh/vendor-completions/_delimora-convert"
+quiet "zsh -n on the completion" zsh -n "$zsh_completion"
+# An interactive zsh in a pseudo-terminal, with the completion system and this completion, is
+# given the line and a Tab; every match it would offer is printed.
+cat > "$work/zsh-setup" << 'EOF'
+PROMPT=
+fpath=("$ZSH_COMPLETIONS" $fpath)
+autoload -U compinit
+compinit -u -D
+compadd() {
+    local -a matches
+    builtin compadd -O matches "$@"
+    (( $#matches )) && print -rl -- "" "MATCH:"${^matches}
+    builtin compadd "$@"
+}
+zstyle ':completion:*' insert-tab false
+completion-done() { print -rl -- "" "END:"; exit }
+comppostfuncs=(completion-done)
+bindkey '^I' complete-word
+EOF
+cat > "$work/zsh-complete" << 'EOF'
+zmodload zsh/zpty
+zpty completing zsh -f -i
+zpty -w completing "source ${(q)ZSH_SETUP}"
+zpty -w -n completing "$*"$'\t'
+matches=()
+while zpty -r completing line; do
+    line=${${line//$'\r'/}%%$'\n'}
+    [[ $line == END:* ]] && break
+    [[ $line == MATCH:* ]] && matches+=("${line#MATCH:}")
+done
+zpty -d completing
+print -rl -- ${(ou)matches}
+EOF
+zsh_words() {
+    (cd "$work/complete" && ZSH_COMPLETIONS="$(dirname "$zsh_completion")" ZSH_SETUP="$work/zsh-setup" \
+        timeout 30 zsh -f "$work/zsh-complete" "delimora-convert $*")
+}
+offered="$(zsh_words --)"
+for option in $options; do
+    grep -qx -- "$option" <<< "$offered" || problem "the zsh completion does not offer $option"
+done
+[ "$(zsh_words --ro)" = "$(printf '%s\n' --root-tag --row-tag)" ] || problem "the zsh completion does not finish --ro"
+[ "$(zsh_words -o '')" = "folder" ] || problem "the zsh completion offers more than folders after -o"
+[ "$(zsh_words -qo '')" = "folder" ] || problem "the zsh completion offers more than folders after -qo"
+[ "$(zsh_words -s "';'" '' | tr '\n' ' ')" = "file.csv folder " ] || problem "the zsh completion does not offer inputs"
+
+step "fish completion"
+fish_completion="$prefix/share/fish/vendor_completions.d/delimora-convert.fish"
+quiet "fish --no-execute on the completion" fish --no-execute "$fish_completion"
+fish_words() {
+    (
+        cd "$work/complete"
+        fish --no-config -c "source $(printf '%q' "$fish_completion"); complete -C$(printf '%q' "delimora-convert $*")" | cut -f1
+    )
+}
+offered="$(fish_words --)"
+for option in $options; do
+    grep -qx -- "$option" <<< "$offered" || problem "the fish completion does not offer $option"
+done
+[ "$(fish_words --ro)" = "$(printf '%s\n' --root-tag --row-tag)" ] || problem "the fish completion does not finish --ro"
+[ "$(fish_words -o '')" = "folder/" ] || problem "the fish completion offers more than folders after -o"
+[ "$(fish_words -qo '')" = "folder/" ] || problem "the fish completion offers more than folders after -qo"
+[ "$(fish_words -s "';'" '' | sort | tr '\n' ' ')" = "file.csv folder/ " ] || problem "the fish completion does not offer inputs"
 
 step "icons"
 svg="$prefix/share/icons/hicolor/scalable/apps/$app.svg"

@@ -13,10 +13,12 @@ packages=("$@")
     zlib1g-dev libbz2-dev liblzma-dev libzstd-dev  # compressed inputs
     gzip bzip2 xz-utils zstd  # the tests make compressed inputs with the usual tools
     fonts-liberation
+    adwaita-qt6  # a style that paints its own label colours, for the window's contrast test
     xvfb xauth
     librsvg2-bin  # renders the icon sizes at build time
     # scripts/check-install.sh: validators, the Debian package and its lint
-    desktop-file-utils appstream man-db groff-base dpkg-dev file lintian bash-completion strace
+    desktop-file-utils appstream man-db groff-base dpkg-dev file lintian bash-completion zsh fish strace
+    shared-mime-info  # the types the menu entry claims
     parallel  # scripts/check-parallel.sh
 )
 
