@@ -1,7 +1,9 @@
 // The desktop program: its one window. Files and folders named on its command line (what a file
-// manager's "Open with" passes) go into the list; Qt takes its own options out first.
+// manager's "Open with" passes) go into the list; Qt takes its own options out first. --help and
+// --version answer without opening the window, also where there is no display.
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowcommandline.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/qtdesktoplocation.h"
 #include "platform/qt/qtdialogs.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -25,11 +28,37 @@ namespace {
     std::_Exit(0);
 }
 
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+// --help and --version, read before the toolkit looks for a display. A line that does not parse
+// yet may hold the toolkit's own options; it is read again once they are taken out.
+bool answeredWithoutWindow(int argc, char* argv[])
+{
+    int probeArgc = argc;
+    const QCoreApplication probe(probeArgc, argv);
+    const delimora::WindowCommandLine commandLine = delimora::parseWindowCommandLine({argv, argv + argc});
+    if (!commandLine.endsAtOnce || commandLine.exitStatus != 0)
+        return false;
+    print(stdout, commandLine.output);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (answeredWithoutWindow(argc, argv))
+        return EXIT_SUCCESS;
     QApplication application(argc, argv);
+    const delimora::WindowCommandLine commandLine = delimora::parseWindowCommandLine({argv, argv + argc});
+    if (commandLine.endsAtOnce) {
+        print(commandLine.exitStatus == 0 ? stdout : stderr, commandLine.output);
+        return commandLine.exitStatus;
+    }
     // After the toolkit is set up, so that the removal at exit runs before the toolkit's own
     // clean-up when it ends the program on losing its display connection.
     delimora::removeTemporaryFilesWhenEnded();
@@ -51,6 +80,6 @@ int main(int argc, char* argv[])
     dialogs.setOwner(&window);
     window.startUp();
     window.show();
-    window.addFromCommandLine({argv + 1, argv + argc});
+    window.addFromCommandLine(commandLine.paths);
     return QApplication::exec();
 }

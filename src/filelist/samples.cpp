@@ -13,6 +13,9 @@
 #include "platform/settingkeys.h"
 #include "platform/shell.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace delimora {
 
 namespace {
@@ -38,6 +41,31 @@ std::string shiftBytes(std::string_view text, std::string_view key, EventPump& e
 std::string samplesFolder(const FileSystem& fileSystem)
 {
     return fileSystem.programFolder() + kPathSeparator + std::string(kSamplesFolderName);
+}
+
+std::vector<std::string> storedSamplePaths(const SettingsStore& settings, EventPump& events)
+{
+    // A list never stored reads empty and names no file.
+    const std::string list =
+        unscrambleText(readSetting(settings, setting::kSampleList), kSampleListScrambleKey, events);
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find('|', start);
+        if (end == std::string::npos)
+            end = list.size();
+        paths.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+// A list whose files are all gone was stored by another copy of the program, or by this one
+// before it was installed where it is now: it is built again from this program's own samples.
+bool noneOfTheSamplesExists(const FileSystem& fileSystem, const std::vector<std::string>& paths)
+{
+    return std::none_of(paths.begin(), paths.end(),
+                        [&](const std::string& path) { return fileSystem.statSucceeds(path); });
 }
 
 }  // namespace
@@ -67,25 +95,21 @@ void storeSampleList(const FileSystem& fileSystem, SettingsStore& settings, Even
 
 void storeSampleListIfMissing(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
 {
-    if (readSetting(settings, setting::kSampleList).empty())
+    if (noneOfTheSamplesExists(fileSystem, storedSamplePaths(settings, events)))
         storeSampleList(fileSystem, settings, events);
 }
 
 void addSampleFiles(const ListServices& services)
 {
-    // A list never stored reads empty and names no file.
-    const std::string stored = readSetting(services.settings, setting::kSampleList);
-    const std::string list = unscrambleText(stored, kSampleListScrambleKey, services.events);
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find('|', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string path = list.substr(start, end - start);
+    std::vector<std::string> paths = storedSamplePaths(services.settings, services.events);
+    if (!paths.empty() && noneOfTheSamplesExists(services.fileSystem, paths)) {
+        storeSampleList(services.fileSystem, services.settings, services.events);
+        paths = storedSamplePaths(services.settings, services.events);
+    }
+    for (const std::string& path : paths) {
         // Samples deleted since the list was stored, and samples already listed, are skipped.
         if (services.fileSystem.statSucceeds(path) && !listHasItem(services.list, path))
             services.list.addItem(path);
-        start = end + 1;
     }
     const MessageAnswer answer = services.dialogs.message(std::string(kOpenSamplesQuestion),
                                                           MessageButtons::YesNo, MessageIcon::None, {});

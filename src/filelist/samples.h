@@ -28,11 +28,12 @@ std::string unscrambleText(std::string_view text, std::string_view key, EventPum
 // under `Snapshot` (an empty folder stores the empty text). Throws Failure.
 void storeSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
 
-// The start-up check: builds the sample list when `Snapshot` reads empty. Throws Failure.
+// The start-up check: builds the sample list when `Snapshot` reads empty, or names only files that
+// are gone (stored by another copy of the program, or before it was installed). Throws Failure.
 void storeSampleListIfMissing(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events);
 
-// Appends every stored sample file that still exists and is not listed yet, then offers to
-// open the Samples folder. Throws Failure.
+// Appends every stored sample file that still exists and is not listed yet (a stored list whose
+// files are all gone is built again first), then offers to open the Samples folder. Throws Failure.
 void addSampleFiles(const ListServices& services);
 
 // "Load Sample/Example Files".

@@ -75,6 +75,7 @@ constexpr AccessibleText kAccessibleTexts[] = {
     {"Text4", "Row tag", "The name of the tag that encloses each line."},
     {"Text5", "XML tag", "The name of the tag that encloses each whole document."},
     {"Option1", nullptr, "Every result is saved in the output folder."},
+    {"Frame6", "Output folder", "The folder every result is saved in, and a button to choose it."},
     {"Text1", "Output folder", "The folder every result is saved in."},
     {"PushButton1", "Choose output folder", "Opens a folder picker for the output folder."},
     {"Option2", nullptr, "Each result is saved beside its text file."},
@@ -84,6 +85,14 @@ constexpr AccessibleText kAccessibleTexts[] = {
 
 void setAccessibleTexts(QWidget& window)
 {
+    // A frame is named by its own caption; left unnamed, a frame inside another would take the
+    // name of the outer one.
+    for (QGroupBox* frame : window.findChildren<QGroupBox*>()) {
+        QString caption = frame->title();
+        if (caption.endsWith(QLatin1Char(':')))
+            caption.chop(1);
+        frame->setAccessibleName(caption);
+    }
     for (const AccessibleText& text : kAccessibleTexts) {
         auto* control = window.findChild<QWidget*>(QLatin1String(text.control));
         if (!control)

@@ -7,6 +7,7 @@
 #include "platform/qt/filelistview.h"
 #include "platform/qt/pointerimage.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -17,9 +18,18 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace delimora {
 
@@ -72,6 +82,15 @@ void setSurfaceColours(QWidget& window, const QColor& background, const QColor& 
         palette.setColor(QPalette::WindowText, text);
         widget.setPalette(palette);
     };
+    // Labels on the surfaces: styles differ in the colour they paint a label with (some take
+    // the text or button text colour of their own scheme), so every text colour is the surface's.
+    const auto colourLabel = [&](QWidget& widget) {
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window, background);
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, text);
+        widget.setPalette(palette);
+    };
     colour(window);
     window.setAutoFillBackground(true);
     for (QWidget* child : window.findChildren<QWidget*>()) {
@@ -81,11 +100,54 @@ void setSurfaceColours(QWidget& window, const QColor& background, const QColor& 
         } else if (qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child)) {
             // A button would fill with the button colour, a grey box on the frame: the frame
             // shows through instead.
-            colour(*child);
+            colourLabel(*child);
             child->setAutoFillBackground(false);
+        } else if (qobject_cast<QAbstractItemView*>(child)) {
+            // The list and its column title keep the scheme's colours, not the window's.
+            QPalette palette = child->palette();
+            const QPalette scheme = QGuiApplication::palette();
+            palette.setColor(QPalette::Window, scheme.color(QPalette::Window));
+            palette.setColor(QPalette::WindowText, scheme.color(QPalette::WindowText));
+            child->setPalette(palette);
         }
     }
 }
+
+// Some styles (Adwaita among them) draw the list's column title and a progress text that stands
+// beside its bar in a dimmed colour of their own, which is unreadable on the window's white or on
+// a dark scheme's header. Those two labels are drawn in the full text colour instead; everything
+// else is the style's.
+class UndimmedLabelStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_HeaderLabel) {
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+                drawItemText(painter, header->rect, int(header->textAlignment) | Qt::AlignVCenter,
+                             header->palette, header->state & State_Enabled, header->text,
+                             QPalette::ButtonText);
+                return;
+            }
+        }
+        if (element == CE_ProgressBarLabel && besideTheBar(option, widget)) {
+            drawItemText(painter, option->rect, Qt::AlignCenter, option->palette,
+                         option->state & State_Enabled,
+                         static_cast<const QStyleOptionProgressBar*>(option)->text, QPalette::WindowText);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    bool besideTheBar(const QStyleOption* option, const QWidget* widget) const
+    {
+        if (!qstyleoption_cast<const QStyleOptionProgressBar*>(option))
+            return false;
+        const QRect groove = subElementRect(SE_ProgressBarGroove, option, widget);
+        return !groove.intersects(option->rect);
+    }
+};
 
 }  // namespace
 
@@ -105,12 +167,14 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
     , m_settings(m_platform.settings, m_platform.dialogs)
 {
     setUpWindow();
-    // Placed before it is shown, so that a message of the start-up sequence, centred over the
-    // window, shows where the window will appear.
-    centreOnScreen();
-    createControls(*this);
+    createControls(*m_content);
     findControls();
     paintWhite();
+    // Placed before it is shown, so that a message of the start-up sequence, centred over the
+    // window, shows where the window will appear.
+    if (const QScreen* shownOn = screen())
+        fitOnScreen(shownOn->availableGeometry());
+    centreOnScreen();
 
     m_pointer = std::make_unique<WindowPointer>(
         *this, *m_list, QList<QWidget*>{m_outputFolderEdit, m_separatorEdit, m_rowTagEdit, m_xmlTagEdit});
@@ -133,12 +197,41 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::setUpWindow()
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("DelimoraWindow"));
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9);
     font.setBold(true);
     setFont(font);
-    setFixedSize(pixels(kWindowWidthTwips), twipsToPixels(kWindowHeightTwips, logicalDpiY()));
+
+    // The controls are laid out on a form of fixed size. The window shows it whole where the
+    // screen has room, and scrolls it where it has not (large fonts, a small or scaled screen).
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("Form1"));
+    m_content->setFixedSize(pixels(kWindowWidthTwips), twipsToPixels(kWindowHeightTwips, logicalDpiY()));
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("Form1Scroller"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);  // Tab goes through the controls only
+    m_scrollArea->setWidget(m_content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+    setFixedSize(m_content->size());
+}
+
+void MainWindow::fitOnScreen(const QRect& available)
+{
+    // The frame is known once the window is shown; before, a title bar's height is allowed for.
+    const QSize frame =
+        m_shownBefore ? frameGeometry().size() - size() : QSize(0, 2 * fontMetrics().height());
+    const QSize room = available.size() - frame;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
+    QSize fitted = m_content->size();
+    if (fitted.height() > room.height())
+        fitted = QSize(fitted.width() + scrollBar, room.height());
+    if (fitted.width() > room.width())
+        fitted = QSize(room.width(), std::min(fitted.height() + scrollBar, std::max(room.height(), 1)));
+    setFixedSize(fitted.expandedTo(QSize(1, 1)));
 }
 
 int MainWindow::pixels(int twips) const
@@ -166,6 +259,10 @@ void MainWindow::findControls()
 void MainWindow::paintWhite()
 {
     setSurfaceColours(*this, Qt::white, Qt::black);
+    auto* labelStyle = new UndimmedLabelStyle;
+    labelStyle->setParent(this);
+    m_list->header()->setStyle(labelStyle);
+    m_progressBar->setStyle(labelStyle);
 }
 
 void MainWindow::recolourForSkin()
@@ -176,10 +273,14 @@ void MainWindow::recolourForSkin()
 
 void MainWindow::connectHandlers()
 {
-    connect(m_saveToFolderOption, &QRadioButton::clicked, this,
-            [this] { unguarded([this] { m_handlers->onSaveToFolderClicked(); }); });
-    connect(m_saveBesideOriginalOption, &QRadioButton::clicked, this,
-            [this] { unguarded([this] { m_handlers->onSaveBesideOriginalClicked(); }); });
+    // An option is chosen by a click, by the arrow keys or by an assistive technology's
+    // "toggle", which selects it without a click: the selection itself is followed. The
+    // start-up's own setting of the options stores nothing.
+    for (QRadioButton* option : {m_saveToFolderOption, m_saveBesideOriginalOption})
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected && !m_settingOptions)
+                unguarded([this] { m_handlers->onSaveOptionChosen(); });
+        });
     connect(m_outputFolderEdit, &QLineEdit::textChanged, this,
             [this] { unguarded([this] { m_handlers->onOutputFolderEdited(); }); });
     connect(findChild<QPushButton*>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
@@ -230,6 +331,8 @@ void MainWindow::addFromCommandLine(const std::vector<std::string>& arguments)
 void MainWindow::watchPointerAreas()
 {
     setMouseTracking(true);
+    // The form is the window's own surface.
+    m_pointerAreas[m_content] = PointerArea::Plain;
     for (QWidget* child : findChildren<QWidget*>()) {
         // Each control has its own say; a move over it never reaches the frame beneath.
         child->setAttribute(Qt::WA_NoMousePropagation);
@@ -238,7 +341,7 @@ void MainWindow::watchPointerAreas()
         else if (qobject_cast<QGroupBox*>(child) || qobject_cast<QCheckBox*>(child) ||
                  qobject_cast<QLineEdit*>(child))
             m_pointerAreas[child] = PointerArea::Plain;
-        else
+        else if (child != m_content)
             continue;
         child->setMouseTracking(true);
         child->installEventFilter(this);
@@ -304,8 +407,10 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
 void MainWindow::centreOnScreen()
 {
     if (const QScreen* shownOn = screen()) {
+        const QRect available = shownOn->availableGeometry();
         QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
+        frame.moveCenter(available.center());
+        frame.moveTop(std::max(frame.top(), available.top()));  // the title bar stays reachable
         move(frame.topLeft());
     }
 }
@@ -314,7 +419,10 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
-        centreOnScreen();  // once more, now that the frame is known
+        // Once more, now that the frame is known.
+        if (const QScreen* shownOn = screen())
+            fitOnScreen(shownOn->availableGeometry());
+        centreOnScreen();
     }
     QWidget::showEvent(event);
 }
@@ -395,6 +503,7 @@ void MainWindow::setSaveBesideOriginal(bool selected)
 
 void MainWindow::setOption(QRadioButton& option, bool selected)
 {
+    const QScopedValueRollback settingOptions(m_settingOptions, true);
     if (selected || !option.isChecked()) {
         option.setChecked(selected);
         return;

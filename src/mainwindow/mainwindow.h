@@ -25,6 +25,7 @@ class QIcon;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 namespace delimora {
 
@@ -67,6 +68,10 @@ public:
     // Files and folders named on the program's command line ("Open with" from a file manager),
     // added to the list as a drop of them would be; a relative path starts at the current folder.
     void addFromCommandLine(const std::vector<std::string>& arguments);
+
+    // Sizes the window to show its whole form where `available` (a screen's free area) has room
+    // for it and its frame, and to scroll the form where it has not.
+    void fitOnScreen(const QRect& available);
 
     FileListView& list() { return *m_list; }
     PointerControl& windowPointer() { return *m_pointer; }
@@ -130,6 +135,8 @@ private:
     std::string m_outputFolderBytes;
     QString m_outputFolderShown;
 
+    QWidget* m_content = nullptr;  // the form the controls are laid out on
+    QScrollArea* m_scrollArea = nullptr;
     FileListView* m_list = nullptr;                      // ListView1
     QLineEdit* m_outputFolderEdit = nullptr;             // Text1
     QLineEdit* m_separatorEdit = nullptr;                // Text3
@@ -151,6 +158,7 @@ private:
     ListFillingHandlers m_listFilling;
     std::map<QObject*, PointerArea> m_pointerAreas;
     bool m_shownBefore = false;
+    bool m_settingOptions = false;  // while the program itself sets the save options
 };
 
 }  // namespace delimora

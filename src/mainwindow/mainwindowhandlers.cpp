@@ -51,7 +51,10 @@ void MainWindowHandlers::startUp()
     if (cursorPresent)
         guard.step(106, [&] { m_view.loadCustomPointer(cursorPath); });
     // The home page and the first sample-list check are one statement, so both report one number.
-    guard.step(108, [&] { openHomePageOccasionally(m_services.shell, m_services.random); });
+    guard.step(108, [&] {
+        if (homePageMayOpen(m_services.settings))
+            openHomePageOccasionally(m_services.shell, m_services.random);
+    });
     guard.step(108, [&] {
         if (m_sampleListCheck)
             m_sampleListCheck();
@@ -90,17 +93,7 @@ void MainWindowHandlers::applySkin()
     m_view.applyStyleSheet(readWholeFile(m_services.fileSystem, skinPath));
 }
 
-void MainWindowHandlers::onSaveToFolderClicked()
-{
-    saveOptionsAndEnableOutputFolder();
-}
-
-void MainWindowHandlers::onSaveBesideOriginalClicked()
-{
-    saveOptionsAndEnableOutputFolder();
-}
-
-void MainWindowHandlers::saveOptionsAndEnableOutputFolder()
+void MainWindowHandlers::onSaveOptionChosen()
 {
     writeSetting(m_services.settings, setting::kSaveToFolder, yesNoText(m_view.saveToFolder()));
     writeSetting(m_services.settings, setting::kSaveBesideOriginal, yesNoText(m_view.saveBesideOriginal()));

@@ -42,15 +42,13 @@ public:
 
     void startUp();
     void applySkin();
-    void onSaveToFolderClicked();
-    void onSaveBesideOriginalClicked();
+    // A save option was selected: both are stored, and the output folder is usable with the first.
+    void onSaveOptionChosen();
     void onOutputFolderEdited();
     void browseForOutputFolder();
     void onMouseOver(PointerArea area);
 
 private:
-    void saveOptionsAndEnableOutputFolder();
-
     MainWindowView& m_view;
     MainWindowServices m_services;
     std::function<void()> m_sampleListCheck;

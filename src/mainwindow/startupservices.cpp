@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/filesystem.h"
+#include "platform/settingkeys.h"
 #include "platform/shell.h"
 
 #include <chrono>
@@ -53,6 +54,15 @@ std::string desktopFolderWithSeparator(const FileSystem& fileSystem)
     if (folder.back() != kPathSeparator)
         folder += kPathSeparator;
     return folder;
+}
+
+bool homePageMayOpen(const SettingsStore& settings)
+{
+    try {
+        return parseYesNo(readSetting(settings, setting::kOpenHomePage));
+    } catch (const Failure&) {
+        return true;  // a value that is neither yes nor no leaves it as it was
+    }
 }
 
 void openHomePageOccasionally(Shell& shell, const RandomFraction& random)

@@ -8,6 +8,7 @@ namespace delimora {
 
 class Dialogs;
 class FileSystem;
+class SettingsStore;
 class Shell;
 
 // A uniform fraction in [0, 1).
@@ -28,6 +29,9 @@ bool pathExists(const FileSystem& fileSystem, const std::string& path);
 
 // The desktop folder followed by the separator. Fails with error 5 when it is unknown.
 std::string desktopFolderWithSeparator(const FileSystem& fileSystem);
+
+// Whether the user lets a start open the home page: the OpenHomePage setting, yes when absent.
+bool homePageMayOpen(const SettingsStore& settings);
 
 // Opens the home page on one start in a hundred (when the draw gives 7 of 1 to 100).
 void openHomePageOccasionally(Shell& shell, const RandomFraction& random);

@@ -27,6 +27,9 @@ inline constexpr SettingKey kAddAllExtension{"Extension", "txt"};
 inline constexpr SettingKey kAddAllFolder{"LastFolder", ""};
 // The scrambled list of the sample files; empty while none is stored.
 inline constexpr SettingKey kSampleList{"Snapshot", ""};
+// Whether a start may open the home page (about one start in a hundred does); "False" or 0 turns
+// it off. Only ever read: the user writes it.
+inline constexpr SettingKey kOpenHomePage{"OpenHomePage", "True"};
 }  // namespace setting
 
 //   const std::string extension = readSetting(settings, setting::kAddAllExtension);

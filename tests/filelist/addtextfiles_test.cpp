@@ -25,7 +25,9 @@ TEST_F(AddTextFiles, CancelAddsNothingAndShowsNothing)
     addTextFiles(services());
     ASSERT_EQ(dialogs.openFilesRequests.size(), 1u);
     EXPECT_EQ(dialogs.openFilesRequests[0].first, "Add File(s) - Hold Ctrl to select multiple files");
-    EXPECT_EQ(dialogs.openFilesRequests[0].second, "All Text Files (*.txt)|*.txt|");
+    EXPECT_EQ(
+        dialogs.openFilesRequests[0].second,
+        "All Text Files (*.txt)|*.txt|Delimited text (*.csv *.tsv *.txt)|*.csv;*.tsv;*.txt|All files (*)|*|");
     EXPECT_TRUE(list.items.empty());
     EXPECT_TRUE(dialogs.messages.empty());
 }

@@ -138,6 +138,28 @@ TEST_F(SampleFiles, TheCheckBuildsTheListOnlyWhileItIsEmpty)
     EXPECT_EQ(stored(), scramble(sample("a.txt")));
 }
 
+TEST_F(SampleFiles, AListWhoseFilesAreAllGoneIsBuiltAgainFromTheseSamples)
+{
+    // Stored by a copy of the program in another folder, or before it was installed.
+    tree.write("program/Samples/a.txt", "");
+    const std::string elsewhere = (tree / "gone/Samples/");
+    settings.values["Snapshot"] = scramble(elsewhere + "a.txt|" + elsewhere + "b.txt");
+    storeSampleListIfMissing(program, settings, events);
+    EXPECT_EQ(stored(), scramble(sample("a.txt")));
+
+    // One stored file still there keeps the list as it is.
+    tree.write("program/Samples/b.txt", "");
+    storeSampleListIfMissing(program, settings, events);
+    EXPECT_EQ(stored(), scramble(sample("a.txt")));
+
+    // Found gone when the button is pressed: built again, and this program's samples are added.
+    settings.values["Snapshot"] = scramble(elsewhere + "a.txt");
+    dialogs.questionAnswers = {MessageAnswer::No};
+    press();
+    EXPECT_EQ(list.items, (Items{sample("a.txt"), sample("b.txt")}));
+    EXPECT_EQ(stored(), scramble(sample("a.txt") + "|" + sample("b.txt")));
+}
+
 TEST_F(SampleFiles, LoadsEachExistingSampleOncePerPressAndAsks)
 {
     tree.write("program/Samples/a.txt", "");

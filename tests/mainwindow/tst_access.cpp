@@ -47,6 +47,7 @@ private slots:
     void arrowsMoveTheSelectionAndTheTabStopTogether();
     void keyboardMovesKeepTheCurrentEntryInView_data();
     void keyboardMovesKeepTheCurrentEntryInView();
+    void anAssistiveTechnologysToggleChoosesASaveOption();
     void everyControlHasANameAndADescription();
     void controlsWithoutAReadableCaptionAreNamed_data();
     void controlsWithoutAReadableCaptionAreNamed();
@@ -207,6 +208,32 @@ void AccessTest::keyboardMovesKeepTheCurrentEntryInView()
     QCOMPARE(list.horizontalScrollBar()->value(), sideways);  // long names stay scrolled to
 }
 
+void AccessTest::anAssistiveTechnologysToggleChoosesASaveOption()
+{
+    // A screen reader's "toggle" selects an option without a click; it is stored and the output
+    // folder follows it all the same.
+    WindowFixture fixture;
+    fixture.start();
+    const auto toggle = [](QWidget* option) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(option);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle(fixture.control<QRadioButton>("Option2"));
+    QVERIFY(fixture.control<QRadioButton>("Option2")->isChecked());
+    QCOMPARE(fixture.storedValue("Option1"), std::optional<std::string>("False"));
+    QCOMPARE(fixture.storedValue("Option2"), std::optional<std::string>("True"));
+    QVERIFY(!fixture.control<QLineEdit>("Text1")->isEnabled());
+
+    toggle(fixture.control<QRadioButton>("Option1"));
+    QVERIFY(fixture.control<QRadioButton>("Option1")->isChecked());
+    QCOMPARE(fixture.storedValue("Option1"), std::optional<std::string>("True"));
+    QCOMPARE(fixture.storedValue("Option2"), std::optional<std::string>("False"));
+    QVERIFY(fixture.control<QLineEdit>("Text1")->isEnabled());
+}
+
 void AccessTest::everyControlHasANameAndADescription()
 {
     WindowFixture fixture;
@@ -249,6 +276,17 @@ void AccessTest::controlsWithoutAReadableCaptionAreNamed_data()
                                        << "XML tag";
     QTest::newRow("a button by its caption") << "PushButton7"
                                              << "Start Converting";
+    // Frames inside frames by their own captions, not by the outer frame's.
+    QTest::newRow("a frame") << "Frame1"
+                             << "Input Options";
+    QTest::newRow("the separator's frame") << "Frame3"
+                                           << "Separating character(s) in text file(s)";
+    QTest::newRow("the row tag's frame") << "Frame4"
+                                         << "Row tag";
+    QTest::newRow("the XML tag's frame") << "Frame5"
+                                         << "XML tag";
+    QTest::newRow("the output folder's frame, without a caption") << "Frame6"
+                                                                  << "Output folder";
 }
 
 void AccessTest::controlsWithoutAReadableCaptionAreNamed()

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -105,6 +106,28 @@ QRect textArea(QWidget& control)
     return control.rect().adjusted(4, 4, -4, -4);
 }
 
+// The application's style for the life of a test, with the colour scheme it brings, as
+// QT_STYLE_OVERRIDE gives it; an empty name keeps the style in use.
+class StyleInUse {
+public:
+    explicit StyleInUse(const QString& name)
+        : m_before(QApplication::style()->name())
+    {
+        if (!name.isEmpty())
+            m_found = QApplication::setStyle(name) != nullptr;
+    }
+    ~StyleInUse()
+    {
+        if (m_found)
+            QApplication::setStyle(m_before);
+    }
+    bool found() const { return m_found; }
+
+private:
+    QString m_before;
+    bool m_found = false;
+};
+
 // The application's colour scheme for the life of a test.
 class SchemeInUse {
 public:
@@ -135,19 +158,28 @@ private slots:
 
 void AppearanceTest::textIsReadableUnderEveryScheme_data()
 {
+    QTest::addColumn<QString>("style");
     QTest::addColumn<QPalette>("scheme");
     QTest::addColumn<bool>("skin");
-    QTest::newRow("light scheme, plain window") << test::lightPalette() << false;
-    QTest::newRow("light scheme, skin") << test::lightPalette() << true;
-    QTest::newRow("dark scheme, plain window") << test::darkPalette() << false;
-    QTest::newRow("dark scheme, skin") << test::darkPalette() << true;
+    QTest::newRow("light scheme, plain window") << QString() << test::lightPalette() << false;
+    QTest::newRow("light scheme, skin") << QString() << test::lightPalette() << true;
+    QTest::newRow("dark scheme, plain window") << QString() << test::darkPalette() << false;
+    QTest::newRow("dark scheme, skin") << QString() << test::darkPalette() << true;
+    // A style with a dark scheme of its own, which paints labels in colours of its choosing
+    // (Debian's adwaita-qt6).
+    QTest::newRow("Adwaita-Dark, plain window") << "Adwaita-Dark" << QPalette() << false;
+    QTest::newRow("Adwaita-Dark, skin") << "Adwaita-Dark" << QPalette() << true;
 }
 
 void AppearanceTest::textIsReadableUnderEveryScheme()
 {
+    QFETCH(QString, style);
     QFETCH(QPalette, scheme);
     QFETCH(bool, skin);
-    SchemeInUse inUse(scheme);
+    StyleInUse styleInUse(style);
+    if (!style.isEmpty())
+        QVERIFY2(styleInUse.found(), qPrintable(style + QStringLiteral(" is not installed (adwaita-qt6)")));
+    SchemeInUse inUse(style.isEmpty() ? scheme : QApplication::style()->standardPalette());
     WindowFixture fixture;
     if (skin)
         QVERIFY(fixture.installShippedFile(QStringLiteral("x/o.cjs")));
@@ -158,18 +190,26 @@ void AppearanceTest::textIsReadableUnderEveryScheme()
         fixture.control<QLineEdit>(name)->setText(QStringLiteral("Orders XML"));
     const QImage picture = window.grab().toImage();
 
+    QStringList unreadable;
     for (const char* name : {"Text1", "Text3", "Text4", "Text5", "Check1", "Check2", "Option1", "Option2",
                              "ProgressBar1", "Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Frame7",
-                             "PushButton8", "PushButton1", "PushButton7"}) {
+                             "PushButton8", "PushButton1", "PushButton7", "ListView1"}) {
         QWidget* control = fixture.control<QWidget>(name);
-        const QRect area = textArea(*control).translated(control->mapTo(&window, QPoint(0, 0)));
+        QRect area = textArea(*control).translated(control->mapTo(&window, QPoint(0, 0)));
+        if (control == &window.list()) {  // its column title
+            QHeaderView* header = window.list().header();
+            area = QRect(header->mapTo(&window, QPoint(0, 0)), header->size()).adjusted(2, 2, -2, -2);
+            area.setWidth(std::min(area.width(), 120));
+        }
         const TextColours colours = textColoursIn(picture, area);
         if (colours.ratio() < 4.5)
-            QFAIL(qPrintable(
-                QStringLiteral("%1: text %2 on %3, contrast %4:1")
-                    .arg(QLatin1String(name), QColor(colours.text).name(), QColor(colours.background).name())
-                    .arg(colours.ratio(), 0, 'f', 2)));
+            unreadable << QStringLiteral("%1: text %2 on %3, contrast %4:1")
+                              .arg(QLatin1String(name), QColor(colours.text).name(),
+                                   QColor(colours.background).name())
+                              .arg(colours.ratio(), 0, 'f', 2);
     }
+    if (!unreadable.isEmpty())
+        QFAIL(qPrintable(unreadable.join(QStringLiteral("; "))));
 }
 
 void AppearanceTest::checkBoxesAndOptionsShowTheirFrameBehindThem_data()

@@ -1,10 +1,12 @@
 // Files and folders named on the window's command line, as a file manager's "Open with" names
-// them: they reach the list exactly as a drop of them does.
+// them: they reach the list exactly as a drop of them does; --help and --version answer instead.
 
 #include "mainwindow/listfilling.h"
+#include "mainwindow/windowcommandline.h"
 #include "useractions.h"
 #include "windowfixture.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace delimora;
@@ -17,6 +19,8 @@ using Items = std::vector<std::string>;
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Items)
+
 class CommandLineTest : public QObject {
     Q_OBJECT
 
@@ -25,6 +29,10 @@ private slots:
     void argumentsBecomeAbsolutePaths();
     void namedFilesAndFoldersAreAddedAsADropAddsThem();
     void noArgumentsLeaveTheListAlone();
+    void optionsAreReadAndEveryOtherArgumentIsAPath_data();
+    void optionsAreReadAndEveryOtherArgumentIsAPath();
+    void helpAndVersionAnswerWithoutAWindow_data();
+    void helpAndVersionAnswerWithoutAWindow();
 };
 
 void CommandLineTest::argumentsBecomeAbsolutePaths_data()
@@ -90,6 +98,71 @@ void CommandLineTest::noArgumentsLeaveTheListAlone()
     window.list().addItem("/kept.csv");
     window.addFromCommandLine({});
     QCOMPARE(itemsOf(window.list()), Items{"/kept.csv"});
+}
+
+void CommandLineTest::optionsAreReadAndEveryOtherArgumentIsAPath_data()
+{
+    QTest::addColumn<Items>("arguments");
+    QTest::addColumn<Items>("paths");
+    QTest::addColumn<int>("exitStatus");  // -1: the window opens
+    QTest::addColumn<QString>("output");
+    QTest::newRow("files and folders")
+        << Items{"a.csv", "/data/in", "-"} << Items{"a.csv", "/data/in", "-"} << -1 << "";
+    QTest::newRow("a name that is not UTF-8 keeps its bytes")
+        << Items{"caf\xE9.csv"} << Items{"caf\xE9.csv"} << -1 << "";
+    QTest::newRow("after --, names that look like options")
+        << Items{"a.csv", "--", "--help", "--"} << Items{"a.csv", "--help", "--"} << -1 << "";
+    QTest::newRow("--help") << Items{"a.csv", "--help"} << Items{} << 0 << "Usage:";
+    QTest::newRow("-h") << Items{"-h"} << Items{} << 0 << "Usage:";
+    QTest::newRow("--version") << Items{"--version"} << Items{} << 0 << "delimora 1.0.0\n";
+    QTest::newRow("an unknown option")
+        << Items{"--frobnicate", "a.csv"} << Items{} << 2 << "delimora: Unknown option 'frobnicate'.";
+}
+
+void CommandLineTest::optionsAreReadAndEveryOtherArgumentIsAPath()
+{
+    QFETCH(Items, arguments);
+    QFETCH(Items, paths);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, output);
+    arguments.insert(arguments.begin(), "delimora");
+    const WindowCommandLine commandLine = parseWindowCommandLine(arguments);
+    QCOMPARE(commandLine.paths, paths);
+    QCOMPARE(commandLine.endsAtOnce, exitStatus >= 0);
+    if (exitStatus >= 0) {
+        QCOMPARE(commandLine.exitStatus, exitStatus);
+        QVERIFY2(commandLine.output.startsWith(output), qPrintable(commandLine.output));
+    }
+}
+
+void CommandLineTest::helpAndVersionAnswerWithoutAWindow_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--help") << "--help"
+                            << "--version";
+    QTest::newRow("--version") << "--version"
+                               << "delimora 1.0.0";
+}
+
+void CommandLineTest::helpAndVersionAnswerWithoutAWindow()
+{
+    // The program itself, where there is no display at all: nothing is added, no window opens.
+    QFETCH(QString, option);
+    QFETCH(QString, says);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DELIMORA_PROGRAM_DIR "/delimora"), {option});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY2(printed.contains(says), qPrintable(printed));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -29,6 +32,7 @@ private slots:
     void controlsAreCreatedAsLaidOut();
     void windowHasItsFixedFrameFontsAndColours();
     void tabOrderFollowsTheTable();
+    void aWindowTallerThanTheScreenScrollsItsForm();
     void listHasOneColumnAndItsHint();
 
     void firstStartWithAnEmptyStore();
@@ -47,6 +51,8 @@ private slots:
     void unreadableCursorFileIsReportedAsStep106();
     void homePageOpensOnlyWhenTheDrawIsSeven_data();
     void homePageOpensOnlyWhenTheDrawIsSeven();
+    void homePageCanBeTurnedOffInTheSettings_data();
+    void homePageCanBeTurnedOffInTheSettings();
     void shellFailureIsStep108AndTheSampleCheckStillRuns();
 
     void browseStoresFolderAndAddsOneSeparator_data();
@@ -195,6 +201,40 @@ void MainWindowTest::tabOrderFollowsTheTable()
     Q_UNUSED(window);
 }
 
+void MainWindowTest::aWindowTallerThanTheScreenScrollsItsForm()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.start();
+    const QSize whole = window.size();
+    auto* scroller = window.findChild<QScrollArea*>();
+    QVERIFY(scroller);
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+
+    // As on a screen of 1440 lines at twice the scale with fonts at 150 %: two thirds of the form.
+    const QRect available(0, 0, 1280, whole.height() * 2 / 3);
+    window.fitOnScreen(available);
+    QVERIFY(window.frameGeometry().height() <= available.height());
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    QCOMPARE(scroller->verticalScrollBar()->value(), 0);
+
+    // Tab brings the control it moves to into sight.
+    auto* start = fixture.control<QPushButton>("PushButton7");
+    const auto shown = [&](QWidget* control) {
+        const QRect at(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+        return scroller->viewport()->rect().contains(at);
+    };
+    QVERIFY(!shown(start));
+    fixture.control<QCheckBox>("Check2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QVERIFY(shown(start));
+
+    // Room again: the whole form, no scroll bar.
+    window.fitOnScreen(QRect(0, 0, 1920, 1080));
+    QCOMPARE(window.size(), whole);
+    QTRY_VERIFY(!scroller->verticalScrollBar()->isVisible());
+}
+
 void MainWindowTest::listHasOneColumnAndItsHint()
 {
     WindowFixture fixture;
@@ -207,11 +247,24 @@ void MainWindowTest::listHasOneColumnAndItsHint()
     QCOMPARE(list.header()->sectionResizeMode(0), QHeaderView::Interactive);
     QVERIFY(!list.header()->stretchLastSection());  // wider than the list, scrolled to sideways
 
-    list.addItem("/data/a.txt");
+    // An entry longer than the column keeps its file name in sight and shows its whole path as
+    // its tooltip; the hint shows over the header and below the entries.
+    const std::string longPath = "/data/" + std::string(300, 'f') + "/orders-2026.csv";
+    list.addItem(longPath);
+    QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
     const QString hint =
         QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
                        "right and out of window to reveal full names.");
-    QCOMPARE(list.model()->data(list.model()->index(0, 0), Qt::ToolTipRole).toString(), hint);
+    const auto tooltipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &help);
+        const QString shown = QToolTip::text();
+        QToolTip::hideText();
+        return shown;
+    };
+    QCOMPARE(tooltipAt(list.visualRect(list.model()->index(0, 0)).center()),
+             QString::fromStdString(longPath));
+    QCOMPARE(tooltipAt(QPoint(10, list.viewport()->height() - 5)), hint);
     QCOMPARE(list.model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), hint);
 }
 
@@ -483,6 +536,28 @@ void MainWindowTest::homePageOpensOnlyWhenTheDrawIsSeven()
     QCOMPARE(fixture.shell.openedUrls.size(), opened ? 1u : 0u);
     if (opened)
         QCOMPARE(fixture.shell.openedUrls[0], std::string(kHomePageAddress));
+}
+
+void MainWindowTest::homePageCanBeTurnedOffInTheSettings_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("neither yes nor no leaves it on") << "sometimes" << true;
+}
+
+void MainWindowTest::homePageCanBeTurnedOffInTheSettings()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, opened);
+    WindowFixture fixture;
+    fixture.settings->setValue("OpenHomePage", stored.toStdString());
+    fixture.randomFraction = 0.06;  // the draw that opens it
+    fixture.start();
+    QCOMPARE(fixture.shell.openedUrls.size(), opened ? 1u : 0u);
+    QVERIFY(fixture.dialogs.messages.empty());
 }
 
 void MainWindowTest::shellFailureIsStep108AndTheSampleCheckStillRuns()

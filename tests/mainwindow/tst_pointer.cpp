@@ -18,8 +18,8 @@ namespace {
 // left corner inside a frame's border, the top left corner of the bare window.
 QPoint pointOf(QWidget& window, QWidget& control)
 {
-    if (&control == &window)
-        return {2, 2};
+    if (control.objectName() == QLatin1String("Form1"))  // the form the controls are laid out on
+        return control.mapTo(&window, QPoint(2, 2));
     const bool frame = qobject_cast<QGroupBox*>(&control) != nullptr;
     const QPoint local = frame ? QPoint(4, control.height() - 4) : control.rect().center();
     return control.mapTo(&window, local);
@@ -27,8 +27,7 @@ QPoint pointOf(QWidget& window, QWidget& control)
 
 void moveOver(MainWindow& window, const char* name)
 {
-    QWidget* control =
-        qstrcmp(name, "Form1") == 0 ? &window : window.findChild<QWidget*>(QLatin1String(name));
+    QWidget* control = window.findChild<QWidget*>(QLatin1String(name));
     QVERIFY2(control, name);
     if (control == &window.list())
         control = window.list().viewport();

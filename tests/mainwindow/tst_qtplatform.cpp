@@ -1,5 +1,6 @@
 // The Qt implementations of the platform: settings, dialogs, event pump, pointer files, shell.
 
+#include "filelist/addtextfiles.h"
 #include "platform/failure.h"
 #include "platform/posix/posixfilesystem.h"
 #include "platform/qt/pointerimage.h"
@@ -392,6 +393,9 @@ void QtPlatformTest::joinedFileNames()
 void QtPlatformTest::filtersAndLineBreaks()
 {
     QCOMPARE(nameFiltersFromPipes("All Text Files (*.txt)|*.txt|"), QStringList{"All Text Files (*.txt)"});
+    // What "Add Text File(s)" offers: text files first, then the delimited types, then all.
+    QCOMPARE(nameFiltersFromPipes(std::string(kAddFilesFilter)),
+             (QStringList{"All Text Files (*.txt)", "Delimited text (*.csv *.tsv *.txt)", "All files (*)"}));
     QCOMPARE(nameFiltersFromPipes("Data|*.csv;*.tsv|All|*.*"),
              (QStringList{"Data (*.csv *.tsv)", "All (*.*)"}));
     QCOMPARE(displayText("a\r\nb\r\rc\nd"), QStringLiteral("a\nb\n\nc\nd"));

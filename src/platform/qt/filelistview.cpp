@@ -23,10 +23,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole)
+    // An entry wider than the column is cut in the middle, so the file name stays in sight; its
+    // tooltip shows the whole path.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return QFile::decodeName(QByteArray::fromStdString(path(index.row())));
-    if (role == Qt::ToolTipRole)
-        return m_hint;
     return {};
 }
 
@@ -88,6 +88,7 @@ FileListView::FileListView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextElideMode(Qt::ElideMiddle);
     setAutoScroll(false);  // scrolling while an entry is dragged follows the window's own rule
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);
@@ -315,11 +316,15 @@ void FileListView::dropEvent(QDropEvent* event)
 
 bool FileListView::viewportEvent(QEvent* event)
 {
-    // The hint shows wherever the mouse rests on the list, also below the last item.
+    // Over an entry its whole path shows; the hint wherever else the mouse rests on the list.
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (!m_hint.isEmpty())
-            QToolTip::showText(help->globalPos(), m_hint, viewport());
+        const QModelIndex entry = indexAt(help->pos());
+        const QString tip = entry.isValid() ? entry.data(Qt::ToolTipRole).toString() : m_hint;
+        if (!tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        else
+            QToolTip::hideText();
         return true;
     }
     return QTreeView::viewportEvent(event);
