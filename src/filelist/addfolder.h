@@ -3,8 +3,6 @@
 // Gathering files from folder trees: the folder scan, the per-folder file search and the name
 // and existence tests that go with them.
 
-#include "platform/filesystem.h"
-
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +12,8 @@ namespace delimora {
 
 class EventPump;
 class FailureReporter;
+class FileSystem;
+struct FoundFile;
 
 // What a scan needs: the file system, a pump to keep the window alive, and where failures go.
 struct ScanServices {
