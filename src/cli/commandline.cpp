@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include "convert/declaredencoding.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string_view>
@@ -22,6 +24,7 @@ enum class Option {
     Jobs,
     Report,
     Verify,
+    Encoding,
     Help,
     Version
 };
@@ -48,6 +51,7 @@ constexpr OptionName kOptions[] = {
     {Option::Quoted, 0, "quoted", false},
     {Option::Report, 0, "report", true},
     {Option::Verify, 0, "verify", false},
+    {Option::Encoding, 0, "encoding", true},
     {Option::Help, 'h', "help", false},
     {Option::Version, 0, "version", false},
 };
@@ -73,6 +77,13 @@ bool apply(CommandLine& commandLine, Option option, const std::string& value, st
         break;
     case Option::Verify:
         commandLine.verify = true;
+        break;
+    case Option::Encoding:
+        if (!knownEncoding(value)) {
+            error = "unknown encoding '" + value + "' (see 'iconv --list')";
+            return false;
+        }
+        commandLine.encoding = value;
         break;
     case Option::RootTag:
         commandLine.rootTag = value;
@@ -234,6 +245,8 @@ std::string usageText()
            "      --report FILE         write what happened to each input to FILE, one JSON line each\n"
            "                            (\"-\": to standard output)\n"
            "      --verify              read each output back with an XML parser; a mismatch fails it\n"
+           "      --encoding NAME       read the inputs in encoding NAME (any iconv name); utf-8 reads\n"
+           "                            bytes that are no UTF-8 as Windows-1252\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"
            "\n"

@@ -20,6 +20,7 @@ struct CommandLine {
     int jobs = 0;                             // files converted at once; 0: one per usable core
     std::optional<std::string> reportFile;    // one JSON line per input
     bool verify = false;                      // read each output back with an XML parser
+    std::string encoding;                     // the inputs' encoding; empty: told from their bytes
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;  // the FILE and FOLDER arguments, in order

@@ -121,6 +121,7 @@ public:
     bool saveToFolder() const override { return m_commandLine.outputFolder.has_value(); }
     bool saveBesideOriginal() const override { return !m_commandLine.outputFolder.has_value(); }
     std::string outputFolder() const override { return m_commandLine.outputFolder.value_or(std::string()); }
+    std::string encoding() const override { return m_commandLine.encoding; }
 
 private:
     const CommandLine& m_commandLine;

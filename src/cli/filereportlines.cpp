@@ -98,7 +98,11 @@ std::string reportLine(const FileOutcome& outcome)
                 ",\"unpairedSurrogatesReplaced\":" + tally(report->replacedSurrogates) +
                 ",\"rowsWithMoreFields\":" + tally(report->longRows) +
                 ",\"rowsWithFewerFields\":" + tally(report->shortRows) +
-                ",\"unclosedQuote\":" + tally(report->unclosedQuote) + "}";
+                ",\"unclosedQuote\":" + tally(report->unclosedQuote);
+        if (report->declaredEncoding)
+            line += ",\"bytesReadAsWindows1252\":" + tally(report->bytesReadAsWindows1252) +
+                    ",\"sequencesReplaced\":" + tally(report->sequencesReplaced);
+        line += "}";
     }
     return line + "}\n";
 }

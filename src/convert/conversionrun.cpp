@@ -303,6 +303,7 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     guard.step(190, [&] {
         layout.headerRow = options.headerRow();
         layout.quoted = options.quotedFields();
+        layout.encoding = options.encoding();
     });
     bool converted = false;
     outcome.output = outputPath;

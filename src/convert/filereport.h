@@ -30,7 +30,7 @@ struct ChangeTally {
 // What the conversion of one file read, wrote and changed. Texts are UTF-8 where the file's
 // encoding allows; names taken from a Windows-1252 file are given in UTF-8.
 struct FileReport {
-    std::string encoding;  // "UTF-8", "windows-1252", "UTF-16LE" or "UTF-16BE"
+    std::string encoding;  // "UTF-8", "windows-1252", "UTF-16LE", "UTF-16BE" or the one named
     std::uint64_t rows = 0;
     std::size_t columns = 0;
     std::uint64_t bytesRead = 0;
@@ -41,6 +41,11 @@ struct FileReport {
     ChangeTally longRows;            // rows with more fields than columns (the extra ones not written)
     ChangeTally shortRows;           // rows with fewer fields (written empty)
     ChangeTally unclosedQuote;       // a quoted value that ran to the end of the file
+    // With an encoding the user named (--encoding): bytes of a UTF-8 file that are no UTF-8,
+    // read as Windows-1252, and sequences of another encoding replaced by U+FFFD.
+    bool declaredEncoding = false;
+    ChangeTally bytesReadAsWindows1252;
+    ChangeTally sequencesReplaced;
     // A hash of what a parser reads back from the document: the root's name, then the name of
     // each row element, per value element its name and text, and the end of each row element.
     std::uint64_t valueHash = 0;

@@ -1,5 +1,6 @@
 #include "convert/transform.h"
 
+#include "convert/declaredencoding.h"
 #include "convert/decodinginput.h"
 #include "convert/memoryfiles.h"
 #include "platform/filesystem.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace delimora {
 
@@ -200,7 +202,12 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
                     check->abandon();
             }
         } stopWork{*m_writer, m_reader, check};
-        m_reader.start(decoding);
+        // An encoding the user named is converted to UTF-8 before the lines are read.
+        std::optional<DeclaredEncodingInput> declared;
+        if (!m_layout.encoding.empty())
+            declared.emplace(decoding, m_layout.encoding,
+                             [&decoding] { return decoding.kind() != DecodingInput::Kind::AsItIs; });
+        m_reader.start(declared ? static_cast<InputFile&>(*declared) : decoding);
         if (!convertAs(encoding, *m_writer))
             continue;
         m_writer->finish();
@@ -210,6 +217,14 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
             m_report->bytesRead = decoding.bytesRead();
             m_report->bytesWritten = counted.count();
             m_report->replacedSurrogates = decoding.replacedSurrogates();
+            if (declared) {
+                m_report->declaredEncoding = true;
+                if (declared->converting()) {
+                    m_report->encoding = m_layout.encoding;
+                    (namesUtf8(m_layout.encoding) ? m_report->bytesReadAsWindows1252
+                                                  : m_report->sequencesReplaced) = declared->changes();
+                }
+            }
         }
         // The output gets its name only once it has passed its check: one that fails leaves
         // the old output where it was.

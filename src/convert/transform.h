@@ -28,6 +28,8 @@ struct XmlLayout {
     std::string rowTag = "row";
     bool headerRow = true;  // the first line names the columns
     bool quoted = false;    // "a,b" is one value
+    // The encoding the input is read in (DeclaredEncodingInput); empty: told from its bytes.
+    std::string encoding = {};
 };
 
 // What the transformation asks of its caller while it works. Every line, default column name,

@@ -37,6 +37,8 @@ public:
     virtual bool saveToFolder() const = 0;               // Option1
     virtual bool saveBesideOriginal() const = 0;         // Option2
     virtual std::string outputFolder() const = 0;        // Text1
+    // The encoding the inputs are read in; empty: told from each file's bytes.
+    virtual std::string encoding() const { return {}; }
 };
 
 // The progress bar: a value from 0 to 100 and the text shown on the bar.
