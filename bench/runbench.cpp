@@ -105,12 +105,20 @@ struct Case {
     double peakTargetMiB = 64;
     Layout layout = Layout::Listed;
     bool onTmpfs = false;  // in a folder of a tmpfs rather than the benchmark's folder
+    bool gzip = false;     // the input is compressed with gzip, and measured against zcat of it
 };
 
 struct Outcome {
     double seconds = 0;  // the converter's median
     double floorSeconds = 0;
+    double zcatSeconds = 0;  // a gzip case: the median of zcat of the input
 };
+
+// The name of an input's result without ".xml": a compressed input's drops its suffix first.
+std::string resultStem(const fs::path& input)
+{
+    return (input.extension() == ".gz" ? input.stem().stem() : input.stem()).string();
+}
 
 // Runs one case and prints its line.
 bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const std::string& converter,
@@ -134,6 +142,12 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
         for (const auto& entry : fs::directory_iterator(in))
             inputs.push_back(entry.path());
         std::sort(inputs.begin(), inputs.end());
+    }
+    if (c.gzip) {
+        for (fs::path& input : inputs) {
+            measure({"gzip", "-f", input.string()});
+            input += ".gz";
+        }
     }
     std::uint64_t inputBytes = 0;
     for (const fs::path& input : inputs)
@@ -165,7 +179,7 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     measure(cat);
 
     const fs::path list = work / "floor.list";
-    std::vector<double> converterSeconds, floorSeconds;
+    std::vector<double> converterSeconds, floorSeconds, zcatSeconds;
     long peakKilobytes = 0;
     std::uint64_t outputBytes = 0;
     for (int round = 0; round < repeat; ++round) {
@@ -190,10 +204,10 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
         outputBytes = 0;
         if (FILE* file = std::fopen(list.c_str(), "w")) {
             for (const fs::path& input : inputs) {
-                const std::uint64_t size = results.at(input.stem().string());
+                const std::uint64_t size = results.at(resultStem(input));
                 outputBytes += size;
                 std::fprintf(file, "%s\t%s\t%llu\n", input.c_str(),
-                             (out / (input.stem().string() + ".xml")).c_str(),
+                             (out / (resultStem(input) + ".xml")).c_str(),
                              static_cast<unsigned long long>(size));
             }
             std::fclose(file);
@@ -205,7 +219,15 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
             return false;
         }
         floorSeconds.push_back(floor.seconds);
+        if (c.gzip) {
+            std::vector<std::string> zcat = {"zcat"};
+            for (const fs::path& input : inputs)
+                zcat.push_back(input.string());
+            zcatSeconds.push_back(measure(zcat).seconds);
+        }
     }
+    if (c.gzip)
+        outcome.zcatSeconds = median(zcatSeconds);
     outcome.seconds = median(converterSeconds);
     outcome.floorSeconds = median(floorSeconds);
     const double ratio = outcome.seconds / outcome.floorSeconds;
@@ -319,6 +341,8 @@ int main(int argc, char** argv)
         {"100 MB all \"\"", 1, 100'000'000, 0, 0, {"--quoted"}, "--quoted"},
         {"100 MB UTF-16", 1, 100'000'000, 0, 0, {}, "--utf16"},
         {"100 MB verify", 1, 100'000'000, 0, 0, {"--verify"}},
+        {"100 MB --encoding utf-8", 1, 100'000'000, 0, 0, {"--encoding", "utf-8"}},
+        {"100 MB gz", 1, 100'000'000, 0, 0, {}, {}, 64, Layout::Listed, false, true},
         {"100 MB field", 1, 100'000'000, 0, 0, {}, "--long-field"},
         {"100 MB header", 1, 100'000'000, 0, 0, {}, "--long-header", 2 * 100'000'000 / 1048576.0},
     };
@@ -365,13 +389,23 @@ int main(int argc, char** argv)
     // The options against the plain mode's time on the same text.
     const auto plain = outcomes.find("100 MB");
     if (plain != outcomes.end() && plain->second.seconds > 0) {
-        const std::pair<const char*, double> limits[] = {
-            {"100 MB quoted", 1.1}, {"100 MB all \"\"", 1.1}, {"100 MB UTF-16", 2}, {"100 MB verify", 6}};
+        const std::pair<const char*, double> limits[] = {{"100 MB quoted", 1.1},
+                                                         {"100 MB all \"\"", 1.1},
+                                                         {"100 MB UTF-16", 2},
+                                                         {"100 MB verify", 6},
+                                                         {"100 MB --encoding utf-8", 0}};
         for (const auto& [name, limit] : limits) {
             if (const auto other = outcomes.find(name); other != outcomes.end())
-                std::printf("%s: %.2f times the plain mode's time (<= %.1f)\n", name,
-                            other->second.seconds / plain->second.seconds, limit);
+                std::printf("%s: %.2f times the plain mode's time%s\n", name,
+                            other->second.seconds / plain->second.seconds,
+                            limit > 0 ? (" (<= " + std::to_string(limit).substr(0, 3) + ")").c_str() : "");
         }
+    }
+    // Compressed input against what decompressing it alone takes.
+    for (const auto& [name, outcome] : outcomes) {
+        if (outcome.zcatSeconds > 0)
+            std::printf("%s: %.3f s, zcat of the same file %.3f s: %.2f times\n", name.c_str(),
+                        outcome.seconds, outcome.zcatSeconds, outcome.seconds / outcome.zcatSeconds);
     }
     fs::remove_all(folder);
     if (!tmpfsFolder.empty())

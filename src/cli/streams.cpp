@@ -19,10 +19,25 @@ namespace {
 
 std::atomic<bool> g_standardOutputClosed{false};
 
-int temporaryFile()
+// The folder that spools are kept in.
+std::string spoolFolder()
 {
     const char* variable = std::getenv("TMPDIR");
-    const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    return variable != nullptr && *variable != '\0' ? variable : "/tmp";
+}
+
+// A failure of the spool itself: it names the folder, which is not the file being converted.
+Failure spoolFailure(const Failure& failure)
+{
+    return Failure(failure.number(),
+                   failure.description() + " (while keeping it in the temporary folder " + spoolFolder() +
+                       ")",
+                   failure.path());
+}
+
+int temporaryFile()
+{
+    const std::string folder = spoolFolder();
     const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return descriptor;
@@ -75,12 +90,21 @@ void Spool::append(const char* bytes, std::size_t count)
     if (m_file < 0) {
         m_file = temporaryFile();
         if (m_file < 0)
-            throw failureFromErrno(errno, m_path);
-        writeAll(m_file, m_memory.data(), m_memory.size(), m_path);
+            throw spoolFailure(failureFromErrno(errno, m_path));
+        keep(m_memory.data(), m_memory.size());
         std::string().swap(m_memory);
     }
-    writeAll(m_file, bytes, count, m_path);
+    keep(bytes, count);
     m_size += count;
+}
+
+void Spool::keep(const char* bytes, std::size_t count)
+{
+    try {
+        writeAll(m_file, bytes, count, m_path);
+    } catch (const Failure& failure) {
+        throw spoolFailure(failure);
+    }
 }
 
 std::size_t Spool::readAt(std::uint64_t offset, char* buffer, std::size_t capacity)

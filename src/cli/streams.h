@@ -17,7 +17,8 @@
 namespace delimora::cli {
 
 // Bytes kept for reading back: in memory up to a limit, beyond it in an unnamed temporary file
-// (in $TMPDIR, or /tmp) that goes away with the process. Failures name `path`.
+// (in $TMPDIR, or /tmp) that goes away with the process. Failures name `path`, and those of
+// the temporary file its folder.
 class Spool {
 public:
     static constexpr std::size_t kMemoryLimit = 4 << 20;
@@ -35,6 +36,8 @@ public:
     void copyTo(int descriptor);
 
 private:
+    void keep(const char* bytes, std::size_t count);
+
     std::string m_path;
     std::size_t m_memoryLimit;
     std::string m_memory;

@@ -3,6 +3,7 @@
 
 #include "convert/transform.h"
 
+#include "fakes/program.h"
 #include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 
@@ -283,6 +284,26 @@ TEST(ConvertCommand, QuietPrintsOnlyFailures)
     EXPECT_EQ(piped.out, "");
     EXPECT_EQ(piped.err, "delimora-convert: cannot read missing.csv: File not found\n");
     EXPECT_TRUE(exists(folder / "good.xml"));
+}
+
+}  // namespace
+}  // namespace delimora
+
+namespace delimora {
+namespace {
+
+TEST(StandardInput, ASpoolThatCannotBeWrittenNamesItsFolder)
+{
+    test::TempFolder folder;
+    // More than is kept in memory, so that the spool needs its temporary file.
+    const test::ProgramResult result =
+        test::runProgram(folder.path(), "/bin/sh",
+                         {"-c", "yes a,b | head -c 6000000 | TMPDIR=\"$PWD/missing\" \"$0\" -q - > /dev/null",
+                          test::kConverter});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("(while keeping it in the temporary folder " + folder.path() + "/missing)"),
+              std::string::npos)
+        << result.err;
 }
 
 }  // namespace
