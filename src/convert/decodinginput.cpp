@@ -86,10 +86,12 @@ std::size_t DecodingInput::read(char* buffer, std::size_t capacity)
         }
         return readRaw(buffer, capacity);
     }
+    if (m_decodedBegin == m_decodedEnd && m_rawSize <= kRawBlock && capacity >= kMostDecoded)
+        return decodeInto(buffer, capacity);
     while (m_decodedBegin == m_decodedEnd) {
         if (m_rawAtEnd && m_rawSize == 0 && m_pendingHigh == 0)
             return 0;
-        decodeMore();
+        decodeMore(m_rawCapacity);
     }
     const std::size_t count = std::min(capacity, m_decodedEnd - m_decodedBegin);
     std::memcpy(buffer, m_decoded.get() + m_decodedBegin, count);
@@ -134,11 +136,12 @@ void DecodingInput::startDecoding(const char* mark, std::size_t alreadyRead)
     m_raw.reset(new unsigned char[m_rawCapacity]);
     // Each code unit gives at most 3 bytes; a pair, 4 from 4.
     m_decoded.reset(new char[m_rawCapacity / 2 * 3 + 8]);
+    m_out = m_decoded.get();
 }
 
 void DecodingInput::put(char32_t codePoint)
 {
-    char* out = m_decoded.get() + m_decodedEnd;
+    char* out = m_out + m_decodedEnd;
     if (codePoint < 0x80) {
         *out++ = static_cast<char>(codePoint);
     } else if (codePoint < 0x800) {
@@ -154,7 +157,7 @@ void DecodingInput::put(char32_t codePoint)
         *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
         *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
     }
-    m_decodedEnd = static_cast<std::size_t>(out - m_decoded.get());
+    m_decodedEnd = static_cast<std::size_t>(out - m_out);
     countPosition(codePoint);
 }
 
@@ -174,13 +177,13 @@ void DecodingInput::countPosition(char32_t codePoint)
     }
 }
 
-void DecodingInput::decodeMore()
+void DecodingInput::decodeMore(std::size_t rawLimit)
 {
     m_decodedBegin = 0;
     m_decodedEnd = 0;
-    if (!m_rawAtEnd && m_rawSize < m_rawCapacity) {
+    if (!m_rawAtEnd && m_rawSize < rawLimit) {
         const std::size_t count =
-            readRaw(reinterpret_cast<char*>(m_raw.get()) + m_rawSize, m_rawCapacity - m_rawSize);
+            readRaw(reinterpret_cast<char*>(m_raw.get()) + m_rawSize, rawLimit - m_rawSize);
         if (count == 0)
             m_rawAtEnd = true;
         m_rawSize += count;
@@ -233,6 +236,21 @@ void DecodingInput::decodeMore()
 
 namespace delimora {
 
+std::size_t DecodingInput::decodeInto(char* buffer, std::size_t capacity)
+{
+    // Straight into the caller's buffer, without a copy, as long as what a raw block gives fits.
+    std::size_t produced = 0;
+    while (capacity - produced >= kMostDecoded && !(m_rawAtEnd && m_rawSize == 0 && m_pendingHigh == 0)) {
+        m_out = buffer + produced;
+        decodeMore(kRawBlock);
+        produced += m_decodedEnd;
+    }
+    m_out = m_decoded.get();
+    m_decodedBegin = 0;
+    m_decodedEnd = 0;
+    return produced;
+}
+
 std::size_t DecodingInput::decodePlainRun(std::size_t at)
 {
 #ifdef __SSE2__
@@ -250,7 +268,7 @@ std::size_t DecodingInput::decodePlainRun(std::size_t at)
     const auto bitsOf = [](__m128i comparison) {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(comparison, _mm_setzero_si128())));
     };
-    char* out = m_decoded.get() + m_decodedEnd;
+    char* out = m_out + m_decodedEnd;
     while (at + 16 <= m_rawSize) {
         __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_raw.get() + at));
         if (!little)
@@ -302,7 +320,7 @@ std::size_t DecodingInput::decodePlainRun(std::size_t at)
         m_column = 1 + (count - 1 - static_cast<unsigned>(last));
         m_afterCarriageReturn = (carriageReturns >> (count - 1) & 1) != 0;
     }
-    m_decodedEnd = static_cast<std::size_t>(out - m_decoded.get());
+    m_decodedEnd = static_cast<std::size_t>(out - m_out);
 #endif
     return at;
 }

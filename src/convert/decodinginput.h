@@ -38,7 +38,10 @@ private:
     // Decides by the first two bytes whether the file is UTF-16; if so, makes room to decode,
     // for at least `alreadyRead` bytes read behind the mark.
     void startDecoding(const char* mark, std::size_t alreadyRead);
-    void decodeMore();
+    // Decodes what m_raw holds, read up to `rawLimit` bytes first, into m_out.
+    void decodeMore(std::size_t rawLimit);
+    // Decodes straight into `buffer` while a raw block's worth fits; returns the bytes given.
+    std::size_t decodeInto(char* buffer, std::size_t capacity);
     void put(char32_t codePoint);
     void countPosition(char32_t codePoint);
     // Decodes whole steps of code units from m_raw at `at` until one holds a surrogate or fewer
@@ -46,6 +49,8 @@ private:
     std::size_t decodePlainRun(std::size_t at);
 
     static constexpr std::size_t kRawBlock = 1 << 16;
+    // The most that decoding a raw block gives: 3 bytes a code unit (a pair gives 4 from 4).
+    static constexpr std::size_t kMostDecoded = kRawBlock / 2 * 3 + 8;
 
     InputFile& m_input;
     bool m_vectorDecoding;
@@ -60,6 +65,7 @@ private:
     std::size_t m_rawSize = 0;  // undecoded bytes left at the front of m_raw
     bool m_rawAtEnd = false;
     std::unique_ptr<char[]> m_decoded;
+    char* m_out = nullptr;  // where decoding writes: m_decoded, or the caller's buffer
     std::size_t m_decodedBegin = 0;
     std::size_t m_decodedEnd = 0;
     char16_t m_pendingHigh = 0;  // a high surrogate waiting for its pair
