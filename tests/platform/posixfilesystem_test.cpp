@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -238,6 +240,33 @@ TEST_P(OutputFiles, WithoutCommitNothingIsLeftAndTheTargetStays)
     }
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
+}
+
+// A large old output is held open over the rename and let go by another thread: the new one
+// takes its place all the same, and the old one is freed (its descriptor closed) soon after.
+TEST_P(OutputFiles, ALargeOldOutputIsReplacedAndLetGo)
+{
+    const std::string target = folder.write("out.xml", std::string(3 << 20, 'o'));
+    struct stat old {};
+    ASSERT_EQ(::stat(target.c_str(), &old), 0);
+    const auto holdsOld = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            struct stat status {};
+            if (::stat(entry.path().c_str(), &status) == 0 && status.st_ino == old.st_ino &&
+                status.st_dev == old.st_dev)
+                return true;
+        }
+        return false;
+    };
+    auto output = fileSystem.createReplacing(target);
+    output->write(std::string(1 << 20, 'n'));
+    output->commit();
+    output.reset();
+    EXPECT_EQ(readFile(target), std::string(1 << 20, 'n'));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xml"});
+    for (int wait = 0; wait < 500 && holdsOld(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(holdsOld());
 }
 
 TEST_P(OutputFiles, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs)

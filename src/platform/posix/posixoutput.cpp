@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace delimora {
 
@@ -273,18 +278,60 @@ int linkUnnamed(int descriptor, int folder, const std::string& name)
     return ::linkat(AT_FDCWD, path, folder, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+// Closes descriptors on a thread of its own, started at the first and kept for the rest of the
+// process; where no thread can be started, they are closed at once.
+void closeElsewhere(int descriptor)
+{
+    struct Closer {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::vector<int> descriptors;
+    };
+    static Closer* const closer = []() -> Closer* {
+        // Never destroyed: the thread may still wait on it while the process ends.
+        auto* made = new Closer;
+        try {
+            std::thread([made] {
+                for (;;) {
+                    std::unique_lock lock(made->mutex);
+                    made->wake.wait(lock, [made] { return !made->descriptors.empty(); });
+                    const std::vector<int> taken = std::exchange(made->descriptors, {});
+                    lock.unlock();
+                    for (const int closing : taken)
+                        ::close(closing);
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            delete made;
+            return nullptr;
+        }
+        return made;
+    }();
+    if (closer == nullptr) {
+        ::close(descriptor);
+        return;
+    }
+    {
+        const std::lock_guard lock(closer->mutex);
+        closer->descriptors.push_back(descriptor);
+    }
+    closer->wake.notify_one();
+}
+
 class PosixOutputFile final : public OutputFile {
 public:
     // `temporaryName` is the file's hidden name, or empty when the file has no name yet.
+    // `oldSize`: the size of the output it replaces, 0 when there is none.
     PosixOutputFile(std::shared_ptr<OutputFolder> folder, int descriptor, std::string name,
                     std::string temporaryName, PendingRegistration pending, bool replacing,
-                    std::string targetPath)
+                    std::uint64_t oldSize, std::string targetPath)
         : m_folder(std::move(folder))
         , m_descriptor(descriptor)
         , m_name(std::move(name))
         , m_temporaryName(std::move(temporaryName))
         , m_pending(std::move(pending))
         , m_replacing(replacing)
+        , m_freeOldElsewhere(oldSize >= kFreedElsewhere)
         , m_targetPath(std::move(targetPath))
     {
     }
@@ -341,6 +388,8 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 18;
     static constexpr std::size_t kDirectWriteSize = 1 << 16;
+    // Old outputs from this size on are freed on the closing thread.
+    static constexpr std::uint64_t kFreedElsewhere = 1 << 20;
 
     int folder() const { return m_folder->descriptor; }
 
@@ -349,10 +398,27 @@ private:
         // close() is where some file systems report that the data could not be stored.
         if (::close(std::exchange(m_descriptor, -1)) != 0)
             throw failureFromErrno(errno, m_targetPath);
-        if (::renameat(folder(), m_temporaryName.c_str(), folder(), m_name.c_str()) != 0)
-            throw pathFailure(errno, m_targetPath);
+        renameOverName();
         m_temporaryName.clear();
         m_pending.clear();
+    }
+
+    // Renames the temporary name over the output's name. Freeing the pages of a large old
+    // output takes a while (tens of milliseconds for hundreds of megabytes) and would be done by
+    // the rename, on the thread that converts: a descriptor holds the old file over the rename,
+    // and the thread that closes it frees them.
+    void renameOverName()
+    {
+        const int old =
+            m_freeOldElsewhere ? ::openat(folder(), m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+        if (::renameat(folder(), m_temporaryName.c_str(), folder(), m_name.c_str()) != 0) {
+            const int reason = errno;
+            if (old >= 0)
+                ::close(old);
+            throw pathFailure(reason, m_targetPath);
+        }
+        if (old >= 0)
+            closeElsewhere(old);
     }
 
     // A link never replaces a name. A new output is linked under its name at once; an existing
@@ -380,8 +446,7 @@ private:
             if (reason != EEXIST || attempt == 100)
                 throw pathFailure(reason, m_targetPath);
         }
-        if (::renameat(folder(), m_temporaryName.c_str(), folder(), m_name.c_str()) != 0)
-            throw pathFailure(errno, m_targetPath);
+        renameOverName();
         m_temporaryName.clear();
         m_pending.clear();
         closeNamedFile();
@@ -431,6 +496,7 @@ private:
     std::string m_temporaryName;
     PendingRegistration m_pending;
     bool m_replacing;
+    bool m_freeOldElsewhere;
     std::string m_targetPath;
     std::string m_buffer;
 };
@@ -574,8 +640,9 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
         }
     }
     try {
-        return std::make_unique<PosixOutputFile>(folder, descriptor, std::move(name), temporary,
-                                                 std::move(pending), found, path);
+        return std::make_unique<PosixOutputFile>(
+            folder, descriptor, std::move(name), temporary, std::move(pending), found,
+            found ? static_cast<std::uint64_t>(existing.st_size) : 0, path);
     } catch (...) {
         giveUp();
         throw;
