@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@ namespace {
 
 struct Measurement {
     double seconds = 0;
+    double processorSeconds = 0;  // user and system time of the process and its threads
     long peakKilobytes = 0;
     int exitCode = 0;
 };
@@ -37,6 +39,9 @@ struct Measurement {
 Measurement measure(const std::vector<std::string>& command)
 {
     ::sync();  // the previous step's writes must not slow this one down
+    // The child's peak memory counts what it holds before it runs the program: as little of
+    // this process as can be.
+    ::malloc_trim(0);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -55,6 +60,10 @@ Measurement measure(const std::vector<std::string>& command)
     Measurement result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peakKilobytes = usage.ru_maxrss;
+    const auto secondsOf = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+    };
+    result.processorSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -111,7 +120,9 @@ struct Case {
 struct Outcome {
     double seconds = 0;  // the converter's median
     double floorSeconds = 0;
-    double zcatSeconds = 0;  // a gzip case: the median of zcat of the input
+    double zcatSeconds = 0;       // a gzip case: the median of zcat of the input
+    double processorSeconds = 0;  // the converter's median processor time
+    double floorProcessorSeconds = 0;
 };
 
 // The name of an input's result without ".xml": a compressed input's drops its suffix first.
@@ -179,7 +190,7 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     measure(cat);
 
     const fs::path list = work / "floor.list";
-    std::vector<double> converterSeconds, floorSeconds, zcatSeconds;
+    std::vector<double> converterSeconds, floorSeconds, zcatSeconds, converterProcessor, floorProcessor;
     long peakKilobytes = 0;
     std::uint64_t outputBytes = 0;
     for (int round = 0; round < repeat; ++round) {
@@ -193,6 +204,7 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
             return false;
         }
         converterSeconds.push_back(conversion.seconds);
+        converterProcessor.push_back(conversion.processorSeconds);
         peakKilobytes = std::max(peakKilobytes, conversion.peakKilobytes);
         const std::map<std::string, std::uint64_t> results = resultsIn(out);
         if (results.size() != inputs.size()) {
@@ -225,11 +237,14 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
                 zcat.push_back(input.string());
             zcatSeconds.push_back(measure(zcat).seconds);
         }
+        floorProcessor.push_back(floor.processorSeconds);
     }
     if (c.gzip)
         outcome.zcatSeconds = median(zcatSeconds);
     outcome.seconds = median(converterSeconds);
     outcome.floorSeconds = median(floorSeconds);
+    outcome.processorSeconds = median(converterProcessor);
+    outcome.floorProcessorSeconds = median(floorProcessor);
     const double ratio = outcome.seconds / outcome.floorSeconds;
     const double megabytes = static_cast<double>(inputBytes) / 1e6;
     // The long-line cases have no time target: memory is what they measure. The options of
@@ -237,10 +252,11 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
     char target[32] = "";
     if (c.targetRatio > 0)
         std::snprintf(target, sizeof target, "(<= %.1f)", c.targetRatio);
-    std::printf("| %-26s | %9.1f | %9.1f | %8.3f | %7.3f | %5.2f %-8s | %7.1f | %6.1f (< %.0f) |\n",
-                c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, outcome.seconds,
-                outcome.floorSeconds, ratio, target, megabytes / outcome.seconds,
-                static_cast<double>(peakKilobytes) / 1024, c.peakTargetMiB);
+    std::printf(
+        "| %-26s | %9.1f | %9.1f | %8.3f | %7.3f | %5.2f %-8s | %6.3f | %11.3f | %7.1f | %6.1f (< %.0f) |\n",
+        c.name.c_str(), megabytes, static_cast<double>(outputBytes) / 1e6, outcome.seconds,
+        outcome.floorSeconds, ratio, target, outcome.processorSeconds, outcome.floorProcessorSeconds,
+        megabytes / outcome.seconds, static_cast<double>(peakKilobytes) / 1024, c.peakTargetMiB);
     std::fflush(stdout);
     fs::remove_all(work);
     return true;
@@ -350,17 +366,17 @@ int main(int argc, char** argv)
 
     const bool hasJobs = acceptsJobs(converter);
     std::printf("median of %d runs (1 GiB: of up to 3); floor = one process reading each input and writing "
-                "each result's size, 1 MiB a call\n",
+                "each result's size, 1 MiB a call; cpu s = processor time (user + system, all threads)\n",
                 repeat);
     std::printf(
         "small files: \"-o\" lists them, \"dir\" names their folder (results beside them), \"shm\" on %s\n\n",
         tmpfsFolder.empty() ? "(no tmpfs)" : tmpfs.c_str());
     std::printf(
         "| case                       |  input MB | output MB | convert s | floor s | ratio to floor | "
-        "MB/s    | peak MiB       |\n");
+        "cpu s  | floor cpu s | MB/s    | peak MiB       |\n");
     std::printf(
         "|----------------------------|-----------|-----------|-----------|---------|----------------|-"
-        "--------|----------------|\n");
+        "-------|-------------|---------|----------------|\n");
     bool ok = true;
     std::map<std::string, Outcome> outcomes;
     for (const Case& c : cases) {
