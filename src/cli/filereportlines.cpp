@@ -391,6 +391,17 @@ void ReadBackCheck::abandon() noexcept
     m_output = nullptr;
 }
 
+FileReportWriter::FileReportWriter(std::FILE* report, bool verify, bool rowTags)
+    : m_report(report)
+    , m_verify(verify)
+    , m_rowTags(rowTags)
+{
+    // libxml2 sets up its global state on first use; with several jobs the checks would race to
+    // do it, so it is done here, before any job starts.
+    if (verify)
+        xmlInitParser();
+}
+
 std::unique_ptr<OutputCheck> FileReportWriter::makeOutputCheck()
 {
     if (!m_verify)

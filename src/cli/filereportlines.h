@@ -66,12 +66,7 @@ private:
 // The command line's observer: checks outputs when asked to, writes report lines when asked to.
 class FileReportWriter final : public FileOutcomeObserver {
 public:
-    FileReportWriter(std::FILE* report, bool verify, bool rowTags)
-        : m_report(report)
-        , m_verify(verify)
-        , m_rowTags(rowTags)
-    {
-    }
+    FileReportWriter(std::FILE* report, bool verify, bool rowTags);
     std::unique_ptr<OutputCheck> makeOutputCheck() override;
     void fileDone(const FileOutcome& outcome) override;
     bool writeFailed() const { return m_writeFailed; }

@@ -460,9 +460,10 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
         } catch (const std::system_error& failure) {
             // The system gives no more threads (ulimit -u, ulimit -v): the run goes on with the
             // jobs it has, or in this thread when it has none.
-            run.console.error("note: " + std::to_string(jobs) + " jobs were asked for, " +
-                              std::to_string(threads.size() + (threads.empty() ? 1 : 0)) +
-                              " could be started (" + failure.code().message() + ")");
+            // The jobs started share the console: the note goes through the scheduler's lock.
+            scheduler.error(0, "note: " + std::to_string(jobs) + " jobs were asked for, " +
+                                   std::to_string(threads.size() + (threads.empty() ? 1 : 0)) +
+                                   " could be started (" + failure.code().message() + ")");
             break;
         }
     }
