@@ -15,6 +15,9 @@ enum class Option {
     Tab,
     NoHeader,
     Quoted,
+    Detect,
+    SkipLines,
+    Comment,
     RootTag,
     RowTag,
     NoRowTags,
@@ -49,6 +52,9 @@ constexpr OptionName kOptions[] = {
     {Option::Quiet, 'q', "quiet", false},
     {Option::Jobs, 'j', "jobs", true},
     {Option::Quoted, 0, "quoted", false},
+    {Option::Detect, 0, "detect", false},
+    {Option::SkipLines, 0, "skip-lines", true},
+    {Option::Comment, 0, "comment", true},
     {Option::Report, 0, "report", true},
     {Option::Verify, 0, "verify", false},
     {Option::Encoding, 0, "encoding", true},
@@ -71,6 +77,26 @@ bool apply(CommandLine& commandLine, Option option, const std::string& value, st
         break;
     case Option::Quoted:
         commandLine.quoted = true;
+        break;
+    case Option::Detect:
+        commandLine.detect = true;
+        break;
+    case Option::SkipLines: {
+        std::uint64_t lines = 0;
+        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), lines);
+        if (failure != std::errc() || end != value.data() + value.size() || value.empty()) {
+            error = "option '--skip-lines' needs a whole number, not '" + value + "'";
+            return false;
+        }
+        commandLine.skipLines = lines;
+        break;
+    }
+    case Option::Comment:
+        if (value.empty()) {
+            error = "option '--comment' needs a non-empty value";
+            return false;
+        }
+        commandLine.comment = value;
         break;
     case Option::Report:
         commandLine.reportFile = value;
@@ -234,6 +260,9 @@ std::string usageText()
            "  -t, --tab                 a tab separates the fields\n"
            "      --no-header           the first line is data; columns are named header1, header2, ...\n"
            "      --quoted              quoted fields: \"a,b\" is one value, \"\" in it one quote\n"
+           "      --detect              find the separator (, ; tab |) and quoted fields per file\n"
+           "      --skip-lines N        pass over the first N lines of each file\n"
+           "      --comment TEXT        pass over every line that begins with TEXT\n"
            "      --root-tag NAME       tag that encloses the whole document (default \"XML\")\n"
            "      --row-tag NAME        tag that encloses each line (default \"row\")\n"
            "      --no-row-tags         write no row tags\n"
@@ -249,6 +278,11 @@ std::string usageText()
            "                            bytes that are no UTF-8 as Windows-1252\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n"
+           "\n"
+           "\n"
+           "Rows with more fields than there are columns, and results replaced by a later\n"
+           "file's, are told on standard error (also with -q). Results found in a FOLDER\n"
+           "are passed over.\n"
            "\n"
            "Exit status: 0 when every file was converted, 1 when any was not, 2 on a usage error.\n";
 }

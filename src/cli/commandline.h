@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@ namespace delimora::cli {
 struct CommandLine {
     std::string separator = ",";
     bool headerRow = true;
-    bool quoted = false;  // "a,b" is one value
+    bool quoted = false;          // "a,b" is one value
+    bool detect = false;          // the separator and quoted reading found per file
+    std::uint64_t skipLines = 0;  // passed over at the start of each file
+    std::string comment;          // lines that begin with it are passed over (empty: none)
     std::string rootTag = "XML";
     std::string rowTag = "row";
     bool rowTags = true;

@@ -4,6 +4,7 @@
 // message boxes and failure reports, it writes to the terminal.
 
 #include "cli/commandline.h"
+#include "convert/filenotes.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
@@ -104,6 +105,20 @@ private:
     std::string m_title = "Delimora";
 };
 
+// Notes on files go to standard error, one line each, also under --quiet: what the conversion
+// left out or replaced is not a failure, but must not pass in silence.
+class ConsoleNotes final : public FileNoteListener {
+public:
+    explicit ConsoleNotes(ErrorLines& console)
+        : m_console(console)
+    {
+    }
+    void fileNote(const FileNote& note) override { m_console.error(noteLine(note)); }
+
+private:
+    ErrorLines& m_console;
+};
+
 // The options as the command line gives them; they do not change during the run, so the jobs
 // of a parallel run share one.
 class CommandLineOptions final : public ConversionOptions {
@@ -117,6 +132,9 @@ public:
     std::string xmlTag() const override { return m_commandLine.rootTag; }
     bool headerRow() const override { return m_commandLine.headerRow; }
     bool quotedFields() const override { return m_commandLine.quoted; }
+    bool detectLayout() const override { return m_commandLine.detect; }
+    std::uint64_t skipLines() const override { return m_commandLine.skipLines; }
+    std::string commentText() const override { return m_commandLine.comment; }
     bool rowTags() const override { return m_commandLine.rowTags; }
     bool saveToFolder() const override { return m_commandLine.outputFolder.has_value(); }
     bool saveBesideOriginal() const override { return !m_commandLine.outputFolder.has_value(); }
@@ -131,8 +149,9 @@ private:
 // share one.
 class FileList final : public FileListControl {
 public:
-    explicit FileList(std::vector<std::string> files)
+    explicit FileList(std::vector<std::string> files, std::vector<bool> foundByScan = {})
         : m_files(std::move(files))
+        , m_foundByScan(std::move(foundByScan))
     {
     }
     int count() const override { return static_cast<int>(m_files.size()); }
@@ -142,6 +161,11 @@ public:
         m_files.at(static_cast<std::size_t>(index - 1)) = text;
     }
     void addItem(const std::string& text) override { m_files.push_back(text); }
+    bool itemFoundByScan(int index) const override
+    {
+        return static_cast<std::size_t>(index - 1) < m_foundByScan.size() &&
+               m_foundByScan[static_cast<std::size_t>(index - 1)];
+    }
     void removeItem(int index) override { m_files.erase(m_files.begin() + (index - 1)); }
     void clear() override { m_files.clear(); }
     int selectedIndex() const override { return 0; }
@@ -150,6 +174,7 @@ public:
 
 private:
     std::vector<std::string> m_files;
+    std::vector<bool> m_foundByScan;  // only read: added items are never found by a scan here
 };
 
 class NoPointer final : public PointerControl {

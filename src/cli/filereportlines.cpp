@@ -33,6 +33,8 @@ const char* statusName(FileOutcome::Status status)
         return "converted";
     case FileOutcome::Status::Refused:
         return "refused";
+    case FileOutcome::Status::Skipped:
+        return "skipped";
     case FileOutcome::Status::Failed:
         break;
     }
@@ -82,8 +84,13 @@ std::string reportLine(const FileOutcome& outcome)
                        statusName(outcome.status) + "\"";
     if (outcome.status != FileOutcome::Status::Converted || !outcome.reason.empty())
         line += ",\"reason\":" + jsonString(outcome.reason);
+    if (!outcome.replacedResultOf.empty())
+        line += ",\"replacedResultOf\":" + jsonString(outcome.replacedResultOf);
     if (const FileReport* report = outcome.report) {
         line += ",\"encoding\":" + jsonString(report->encoding);
+        if (report->layoutDetected)
+            line += ",\"separator\":" + jsonString(report->separator) +
+                    ",\"quoted\":" + (report->quoted ? "true" : "false");
         line +=
             ",\"rows\":" + std::to_string(report->rows) + ",\"columns\":" + std::to_string(report->columns);
         line += ",\"bytesRead\":" + std::to_string(report->bytesRead) +

@@ -51,7 +51,7 @@ bool readsStandardInputTwice(const std::vector<std::string>& inputs)
 }
 
 std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
-                                       std::set<std::string>* streams)
+                                       std::set<std::string>* streams, std::vector<bool>* foundByScan)
 {
     GuardedProcedure guard(scan.reporter, kFolderArgumentsLocation);
     // One extension is the pattern of the folder search, as in "Add All File(s) In Folder";
@@ -72,12 +72,17 @@ std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const Sca
         const ArgumentKind kind = argumentKind(argument);
         if (kind == ArgumentKind::Folder) {
             addFilesOfFolderTree(scan, guard, argument, pattern, [&](const std::string& file) {
-                if (matches(file))
+                if (matches(file)) {
                     files.push_back(file);
+                    if (foundByScan)
+                        foundByScan->resize(files.size(), true);
+                }
             });
             continue;
         }
         files.push_back(argument);
+        if (foundByScan)
+            foundByScan->resize(files.size(), false);
         if (kind == ArgumentKind::Stream && streams != nullptr)
             streams->insert(files.back());
     }

@@ -23,12 +23,13 @@ inline constexpr ProcedureLocation kFolderArgumentsLocation{"delimora-convert", 
 //
 // A file argument that is a stream (standard input "-", a named pipe, process substitution's
 // /dev/fd/N, a terminal) is added to `streams`, to be read as it comes; folder scans never give
-// one.
+// one. `foundByScan`, when given, tells for each file whether a folder argument gave it.
+std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
+                                       std::set<std::string>* streams = nullptr,
+                                       std::vector<bool>* foundByScan = nullptr);
+
 // Whether `inputs` name standard input more than once: "-" together with "/dev/stdin" or any
 // other name of the stream it is, which would split one stream over two documents.
 bool readsStandardInputTwice(const std::vector<std::string>& inputs);
-
-std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
-                                       std::set<std::string>* streams = nullptr);
 
 }  // namespace delimora::cli

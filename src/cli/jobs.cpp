@@ -338,6 +338,7 @@ ConversionSummary& operator+=(ConversionSummary& sum, const ConversionSummary& p
     sum.converted += part.converted;
     sum.failed += part.failed;
     sum.refused += part.refused;
+    sum.passedOver += part.passedOver;
     sum.ranOverList = sum.ranOverList && part.ranOverList;
     return sum;
 }
@@ -403,7 +404,7 @@ int jobsTheMemoryAllows()
 
 ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, const FilesRun& run)
 {
-    FileList list(files);
+    FileList list(files, run.foundByScan ? *run.foundByScan : std::vector<bool>());
     CommandLineOptions options(run.commandLine);
     NoEventPump events;
     NoPointer pointer;
@@ -414,10 +415,12 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
         StreamingFileSystem fileSystem(run.fileSystem, run.streams);
         ConsoleFailureReporter failures(run.console);
         ConsoleDialogs dialogs(run.console);
+        ConsoleNotes notes(run.console);
         ConversionRun conversion(
             ConversionPlatform{fileSystem, dialogs, failures, events, list, options, run.console, pointer});
         conversion.setStandardStreams(true);
         conversion.setObserver(run.observer);
+        conversion.setNoteListener(&notes);
         int index = 0;
         conversion.convertEach([&] {
             fileSystem.beginEntry();
@@ -428,6 +431,7 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
 
     Scheduler scheduler(files, jobs, run, !run.commandLine.quiet);
     std::vector<ConversionSummary> summaries(static_cast<std::size_t>(jobs));
+    WrittenResults writtenResults;
     const auto convertTaken = [&](int job) {
         // Everything a conversion changes is the job's own; the list, the options and the file
         // system underneath are only read, or safe to use from several threads.
@@ -435,12 +439,15 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
         EntryLines lines(scheduler);
         ConsoleFailureReporter failures(lines);
         ConsoleDialogs dialogs(lines);
+        ConsoleNotes notes(lines);
         JobProgress progress(scheduler, job);
         NoEventPump jobEvents;
         NoPointer jobPointer;
         ConversionRun conversion(ConversionPlatform{fileSystem, dialogs, failures, jobEvents, list, options,
                                                     progress, jobPointer});
         conversion.setStandardStreams(true);
+        conversion.setNoteListener(&notes);
+        conversion.shareWrittenResults(&writtenResults);
         std::optional<JobOutcomes> jobOutcomes;
         if (run.observer != nullptr) {
             jobOutcomes.emplace(scheduler, lines.entry);

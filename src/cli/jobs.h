@@ -22,8 +22,9 @@ struct FilesRun {
     FileSystem& fileSystem;
     Console& console;
     const CommandLine& commandLine;
-    const std::set<std::string>& streams;     // the files to read as streams (inputFilesFor)
-    FileOutcomeObserver* observer = nullptr;  // told about every file, in argument order
+    const std::set<std::string>& streams;            // the files to read as streams (inputFilesFor)
+    FileOutcomeObserver* observer = nullptr;         // told about every file, in argument order
+    const std::vector<bool>* foundByScan = nullptr;  // per file: a folder argument gave it
 };
 
 // The number of cores this process may run on.

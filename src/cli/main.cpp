@@ -32,13 +32,15 @@ constexpr int kUsageError = 2;
 
 std::string summaryLine(const ConversionSummary& summary)
 {
-    const int total = summary.converted + summary.failed + summary.refused;
+    const int total = summary.converted + summary.failed + summary.refused + summary.passedOver;
     std::string line = std::to_string(summary.converted) + " of " + std::to_string(total) +
                        (total == 1 ? " file" : " files") + " converted";
     if (summary.failed > 0)
         line += ", " + std::to_string(summary.failed) + " failed";
     if (summary.refused > 0)
         line += ", " + std::to_string(summary.refused) + " left alone (the output would replace the input)";
+    if (summary.passedOver > 0)
+        line += ", " + std::to_string(summary.passedOver) + " passed over (results of this conversion)";
     return line + ".";
 }
 
@@ -91,8 +93,9 @@ int main(int argc, char** argv)
     cli::ConsoleFailureReporter failures(console);
     NoEventPump events;
     std::set<std::string> streams;
+    std::vector<bool> foundByScan;
     const std::vector<std::string> files =
-        cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams);
+        cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams, &foundByScan);
     if (commandLine->outputFolder && !folderExists(fileSystem, *commandLine->outputFolder)) {
         const bool somethingElse = fileSystem.statSucceeds(*commandLine->outputFolder);
         console.error(*commandLine->outputFolder +
@@ -131,7 +134,7 @@ int main(int argc, char** argv)
     capJobs(cli::jobsTheDescriptorsAllow(), "open files than 'ulimit -n'");
     capJobs(cli::jobsTheMemoryAllows(), "memory than 'ulimit -v'");
     const ConversionSummary summary =
-        cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams, observer});
+        cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams, observer, &foundByScan});
     console.finish();
     bool reportWritten = true;
     if (report != nullptr) {

@@ -128,6 +128,9 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
         }
     } clearWhenDone{m_converting, m_platform.fileSystem};
     m_summary = {};
+    m_runNotes.clear();
+    if (!m_sharedResults)
+        m_ownResults.clear();
 
     GuardedProcedure guard(m_platform.failures, kConversionRunLocation);
     ConversionOptions& options = m_platform.options;
@@ -174,7 +177,18 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
     guard.step(278, [&] { m_platform.pointer.setPointer(Pointer::Default); });
     guard.step(276, [&] { m_platform.progress.setValue(0); });
     guard.step(280, [&] { m_platform.progress.setText("Progress Bar"); });
+    // What the run left out or replaced is told once, as part of its closing message.
+    if (!m_noteListener && !m_runNotes.empty())
+        guard.step(282, [&] { inform(m_platform.dialogs, m_runNotes.message()); });
     guard.step(282, [&] { inform(m_platform.dialogs, "Done."); });
+}
+
+void ConversionRun::tell(const FileNote& note)
+{
+    if (m_noteListener)
+        m_noteListener->fileNote(note);
+    else
+        m_runNotes.fileNote(note);
 }
 
 void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& settings)
@@ -194,10 +208,12 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         }
     });
     std::string input;
+    bool foundByScan = false;
     const bool haveEntry = guard.step(154, [&] {
         if (index > m_platform.list.count())
             throw Failure(error::kSubscriptOutOfRange);
         input = m_platform.list.itemText(index);
+        foundByScan = m_platform.list.itemFoundByScan(index);
     });
     FileOutcome outcome;
     const auto done = [&](FileOutcome::Status status) {
@@ -205,6 +221,8 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
             ++m_summary.converted;
         else if (status == FileOutcome::Status::Refused)
             ++m_summary.refused;
+        else if (status == FileOutcome::Status::Skipped)
+            ++m_summary.passedOver;
         else
             ++m_summary.failed;
         if (m_observer) {
@@ -249,6 +267,7 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     std::exception_ptr inputFailure;
     std::exception_ptr outputFailure;
     bool sameFile = false;
+    std::optional<FileIdentity> openedIdentity;
     guard.step(186, [&] {
         if (standardStreams)
             return;
@@ -262,6 +281,7 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
             auto inputIdentity = openedInput->identity();
             if (!inputIdentity)
                 inputIdentity = fileSystem.identity(input);
+            openedIdentity = inputIdentity;
             try {
                 startedOutput = fileSystem.createReplacing(outputPath, inputIdentity);
                 sameFile = !startedOutput;
@@ -273,9 +293,18 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
             const auto inputIdentity = fileSystem.identity(input);
             sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);
         }
-        if (sameFile)
+        // A result found by scanning a folder is what an earlier run over that folder wrote: a
+        // rerun passes over it. A file named one by one is refused, as the user asked for it.
+        if (sameFile && !foundByScan)
             inform(m_platform.dialogs, sameFileMessage(input));
     });
+    if (sameFile && foundByScan) {
+        outcome.output = outputPath;
+        outcome.reason = "a result of this conversion, found in a folder";
+        m_runNotes.passedOver();
+        done(FileOutcome::Status::Skipped);
+        return;
+    }
     if (sameFile) {
         outcome.output = outputPath;
         outcome.reason = "the output would replace the input";
@@ -304,6 +333,9 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         layout.headerRow = options.headerRow();
         layout.quoted = options.quotedFields();
         layout.encoding = options.encoding();
+        layout.detect = options.detectLayout();
+        layout.skipLines = options.skipLines();
+        layout.comment = options.commentText();
     });
     bool converted = false;
     outcome.output = outputPath;
@@ -336,6 +368,29 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     });
     if (converted && m_observer)
         outcome.report = &m_fileReport;
+    if (converted) {
+        // A later entry with the same result wins, as it always did; now it is told.
+        WrittenResults& results = m_sharedResults ? *m_sharedResults : m_ownResults;
+        if (!standardStreams) {
+            const int earlier = results.record(fileSystem, outputPath, index);
+            std::string earlierInput;
+            if (earlier > 0)
+                guard.step(190, [&] { earlierInput = m_platform.list.itemText(earlier); });
+            // The same file listed twice writes the same result twice: nothing is lost.
+            const bool sameInput =
+                earlierInput == input || (!earlierInput.empty() && openedIdentity &&
+                                          openedIdentity == fileSystem.identity(earlierInput));
+            if (!earlierInput.empty() && !sameInput) {
+                outcome.replacedResultOf = earlierInput;
+                FileNote note;
+                note.kind = FileNote::Kind::ResultReplaced;
+                note.input = input;
+                note.output = outputPath;
+                note.replacedInput = outcome.replacedResultOf;
+                tell(note);
+            }
+        }
+    }
     if (converted && settings.transform->unclosedQuoteLine() != 0) {
         // The output is complete, but its last value took in the rest of the file.
         guard.step(190, [&] {
@@ -344,6 +399,17 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
                        ": a quoted value opens here and is never closed; it runs to the end of "
                        "the file.");
         });
+    }
+    if (converted && settings.transform->notes().longRows > 0) {
+        const TransformNotes& notes = settings.transform->notes();
+        FileNote note;
+        note.kind = FileNote::Kind::ValuesLeftOut;
+        note.input = input;
+        note.output = outputPath;
+        note.rows = notes.longRows;
+        note.firstLine = notes.firstLongRowLine;
+        note.quoteOpensField = notes.quoteOpensField;
+        tell(note);
     }
     done(converted ? FileOutcome::Status::Converted : FileOutcome::Status::Failed);
 }

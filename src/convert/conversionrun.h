@@ -1,8 +1,10 @@
 #pragma once
 
+#include "convert/filenotes.h"
 #include "convert/filereport.h"
 #include "convert/outputcheck.h"
 #include "convert/textfile.h"
+#include "convert/writtenresults.h"
 #include "platform/guarded.h"
 
 #include <cstddef>
@@ -40,16 +42,20 @@ struct ConversionSummary {
     int converted = 0;         // outputs written
     int failed = 0;            // entries that gave no output because of a failure
     int refused = 0;           // entries not converted because the output would replace the input
+    int passedOver = 0;        // entries found by a folder scan that are results of this conversion
     bool ranOverList = false;  // false when the run stopped at "No files added." or a missing folder
 };
 
 // What became of one entry of the list, for callers that report on every file.
 struct FileOutcome {
-    enum class Status { Converted, Failed, Refused };
+    // Skipped: found by scanning a folder, and a result of this conversion (its result would
+    // replace it); passed over without a message.
+    enum class Status { Converted, Failed, Refused, Skipped };
     std::string input;
     std::string output;  // empty when the entry had none
     Status status = Status::Failed;
     std::string reason;                  // why it failed or was refused
+    std::string replacedResultOf;        // the earlier input of the run whose result this one replaced
     const FileReport* report = nullptr;  // what the conversion did, once the file was read through
 };
 
@@ -110,12 +116,19 @@ public:
     void setStandardStreams(bool on) { m_standardStreams = on; }
     // Reports on each file to `observer` (nullptr: none), which then gets a FileReport.
     void setObserver(FileOutcomeObserver* observer) { m_observer = observer; }
+    // Hands each file's notes to `listener` as the file is done. Without one (nullptr), the run
+    // gathers them and shows them in one message before "Done.", as the window does.
+    void setNoteListener(FileNoteListener* listener) { m_noteListener = listener; }
+    // The results written so far, to tell when a later entry's result replaces an earlier one's;
+    // runs that share out one list share one (nullptr: the run's own, emptied at each start).
+    void shareWrittenResults(WrittenResults* results) { m_sharedResults = results; }
 
 private:
     class Pacing;
     struct Settings;
     void convert(const std::function<int()>* nextEntry);
     void convertEntry(GuardedProcedure& guard, int index, Settings& settings);
+    void tell(const FileNote& note);
 
     ConversionPlatform m_platform;
     bool m_converting = false;
@@ -124,6 +137,10 @@ private:
     int m_yieldInterval = 1024;
     bool m_standardStreams = false;
     FileOutcomeObserver* m_observer = nullptr;
+    FileNoteListener* m_noteListener = nullptr;
+    RunNotes m_runNotes;
+    WrittenResults m_ownResults;
+    WrittenResults* m_sharedResults = nullptr;
     FileReport m_fileReport;
 };
 

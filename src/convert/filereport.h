@@ -35,6 +35,9 @@ struct FileReport {
     std::size_t columns = 0;
     std::uint64_t bytesRead = 0;
     std::uint64_t bytesWritten = 0;
+    bool layoutDetected = false;  // the separator and quoting below were found for the file
+    std::string separator;
+    bool quoted = false;
     std::vector<std::pair<std::string, std::string>> renamedColumns;  // as in the file, as written
     ChangeTally droppedCharacters;   // characters XML does not allow, left out of values
     ChangeTally replacedSurrogates;  // unpaired UTF-16 surrogates, written as U+FFFD

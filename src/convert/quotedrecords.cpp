@@ -64,6 +64,8 @@ public:
         } else if (index < m_columns) {
             m_transform.pass();
             m_transform.m_rows->appendMarkup(m_writer, m_rowTags, index);
+        } else if (index == m_columns) {
+            m_transform.m_rows->countLongRow();
         }
     }
     void text(std::string_view piece) override
@@ -136,6 +138,7 @@ bool TextToXml::writeQuotedRecords(XmlWriter& writer, bool utf8, bool& anyDataLi
                 m_splitter.skip(line);
                 if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
                     return false;
+                checkLongRows(m_splitter.lineNumber(), line);
                 continue;
             }
             const RowWriter::QuotedLine written = m_rows->writeQuoted(writer, line, m_rowTags, *this);
@@ -143,14 +146,17 @@ bool TextToXml::writeQuotedRecords(XmlWriter& writer, bool utf8, bool& anyDataLi
                 return false;
             if (written == RowWriter::QuotedLine::Written) {
                 m_splitter.skip(line);
+                checkLongRows(m_splitter.lineNumber(), line);
                 continue;
             }
         }
         if (utf8 && !isValidUtf8(line))
             return false;
         m_splitter.feed(line, m_reader.lineEndLength(), rows);
+        checkLongRows(m_splitter.lineNumber(), line);
     }
     m_splitter.finish(rows);
+    checkLongRows(m_splitter.lineNumber(), {});
     return true;
 }
 

@@ -315,6 +315,7 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
     m_encoding = encoding;
     m_separator = std::move(separator);
     m_names = std::move(columnNames);
+    m_longRows = 0;
 
     m_table.fill(kCopy);
     for (int byte = 0; byte < 0x20; ++byte) {
@@ -501,9 +502,12 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     }
     out = copyMarkup(out, rowClosing->text, rowClosing->size);
     writer.commit(out);
-    // Fields beyond the columns are not written, but they too decide the encoding.
-    if (fieldEnd == FieldEnd::Separator && m_encoding == TextEncoding::Utf8)
-        return isValidUtf8(line.substr(at));
+    if (fieldEnd == FieldEnd::Separator) {
+        ++m_longRows;
+        // Fields beyond the columns are not written, but they too decide the encoding.
+        if (m_encoding == TextEncoding::Utf8)
+            return isValidUtf8(line.substr(at));
+    }
     return true;
 }
 
@@ -533,6 +537,7 @@ RowWriter::QuotedLine RowWriter::writeQuoted(XmlWriter& writer, std::string_view
     }
     // Fields beyond the columns are not written, but they too decide the encoding, and whether
     // the record ends with the line: they are escaped into the room behind and dropped.
+    const bool longRow = fieldEnd == FieldEnd::Separator;
     for (char* dropped = out; fieldEnd == FieldEnd::Separator;)
         fieldEnd = writeQuotedField(dropped, text, at, end, marks, replacements, separator);
     if (fieldEnd == FieldEnd::NotUtf8)
@@ -543,6 +548,8 @@ RowWriter::QuotedLine RowWriter::writeQuoted(XmlWriter& writer, std::string_view
         out = copyMarkup(out, piece->text, piece->size);
     out = copyMarkup(out, rowClosing->text, rowClosing->size);
     writer.commit(out);
+    if (longRow)
+        ++m_longRows;
     // One place per element, as a row written field by field passes them.
     const int elements = static_cast<int>(m_pieces[layout].size() - 1);
     if (!places.passMany(elements)) {
@@ -638,6 +645,8 @@ void RowWriter::endRow(XmlWriter& writer, YieldPlaces& places)
 {
     // Columns beyond the line's fields get empty values.
     const std::size_t columns = columnCount();
+    if (m_column >= columns && m_names.count != ColumnNames::kOpenEnded)
+        ++m_longRows;
     for (std::size_t column = m_column + 1; column < columns; ++column) {
         places.pass();
         writeMarkup(writer, column);

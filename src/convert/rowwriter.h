@@ -142,6 +142,11 @@ public:
     // The number of columns; for open-ended names, the fields of the first row so far.
     std::size_t columnCount() const;
 
+    // Rows written since prepare() that had more fields than columns (the extra values are
+    // left out); writers of rows field by field count theirs with countLongRow().
+    std::uint64_t longRows() const { return m_longRows; }
+    void countLongRow() { ++m_longRows; }
+
     // The same document written piece by piece, for fields that do not come one line at a time
     // (quoted values span lines): markup `index` opens column `index` (closing the one before),
     // markup columnCount() closes the row; a row's markups come in that order. Values may hold
@@ -203,6 +208,7 @@ private:
     std::size_t m_column = 0;       // whose value comes next
     std::size_t m_nameAt = 0;       // where its name starts in m_names.text
     std::size_t m_openColumns = 0;  // open-ended names: the fields met so far
+    std::uint64_t m_longRows = 0;
 };
 
 }  // namespace delimora

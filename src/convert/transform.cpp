@@ -2,6 +2,7 @@
 
 #include "convert/declaredencoding.h"
 #include "convert/decodinginput.h"
+#include "convert/layoutdetection.h"
 #include "convert/memoryfiles.h"
 #include "platform/filesystem.h"
 #include "platform/nametext.h"
@@ -177,6 +178,15 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
     const std::unique_ptr<InputFile> input = reportedAs(kReadStep, openInput);
     m_fileSize = input->size();
     ReportedInput reported(*input);
+    // The layout found holds for this file only.
+    const XmlLayout typedLayout = m_layout;
+    struct RestoreLayout {
+        XmlLayout& layout;
+        const XmlLayout& typed;
+        ~RestoreLayout() { layout = typed; }
+    } restoreLayout{m_layout, typedLayout};
+    if (m_layout.detect)
+        detectLayout(reported);
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
         if (encoding != TextEncoding::Utf8)
             reported.rewind();
@@ -225,6 +235,9 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
                                                   : m_report->sequencesReplaced) = declared->changes();
                 }
             }
+            m_report->layoutDetected = m_layout.detect;
+            m_report->separator = m_layout.separator;
+            m_report->quoted = m_layout.quoted;
         }
         // The output gets its name only once it has passed its check: one that fails leaves
         // the old output where it was.
@@ -239,10 +252,49 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
     return TextEncoding::Windows1252;  // not reached: the second pass always completes
 }
 
+void TextToXml::detectLayout(InputFile& input)
+{
+    std::string sample(kLayoutSampleSize, '\0');
+    std::size_t size = 0;
+    {
+        DecodingInput decoding(input);
+        while (size < sample.size()) {
+            const std::size_t got = decoding.read(sample.data() + size, sample.size() - size);
+            if (got == 0)
+                break;
+            size += got;
+        }
+        // One more byte tells whether the file goes on past the sample.
+        char next = 0;
+        const bool wholeFile = size < sample.size() || decoding.read(&next, 1) == 0;
+        sample.resize(size);
+        if (sample.starts_with("\xEF\xBB\xBF"))
+            sample.erase(0, 3);
+        const DetectedLayout found = delimora::detectLayout(sample, wholeFile, m_layout.skipLines,
+                                                            m_layout.comment, m_layout.separator);
+        if (found.separatorFound)
+            m_layout.separator = found.separator;
+        m_layout.quoted = m_layout.quoted || found.quotedFields;
+    }
+    input.rewind();
+}
+
 bool TextToXml::nextLine(std::string_view& line)
 {
-    if (!m_reader.next(line))
-        return false;
+    for (;;) {
+        if (!m_reader.next(line))
+            return false;
+        ++m_lineNumber;
+        if (m_splitter.inQuotes() || !passesOver(line))
+            break;
+        m_splitter.skip(line);
+        if (!m_report)
+            continue;
+        if (m_reportSink)
+            m_reportSplitter.skip(line);
+        else
+            m_linesBeforeColumns.emplace_back(std::string(), std::string::npos);
+    }
     if (m_report) {
         if (m_reportSink)
             m_reportSplitter.feed(line, m_reader.lineEndLength(), *m_reportSink);
@@ -251,6 +303,45 @@ bool TextToXml::nextLine(std::string_view& line)
                 std::string(line.data(), line.size() + m_reader.lineEndLength()), line.size());
     }
     return true;
+}
+
+bool TextToXml::nextPart(std::string_view& part, bool& lineEnds)
+{
+    for (;;) {
+        const bool lineStarts = m_partEndedLine;
+        if (lineStarts)
+            ++m_lineNumber;
+        bool got = m_reader.nextPart(part, lineEnds);
+        // A part too short to tell whether the line begins with the comment comes again, longer.
+        while (got && lineStarts && !lineEnds && part.size() < m_comment.size()) {
+            m_reader.giveBack(part.size());
+            got = m_reader.nextPart(part, lineEnds);
+        }
+        m_partEndedLine = lineEnds;
+        if (!got || !lineStarts || !passesOver(part))
+            return got;
+        while (!lineEnds)
+            m_reader.nextPart(part, lineEnds);
+        m_partEndedLine = true;
+        if (m_report)
+            m_reportSplitter.skip({});
+    }
+}
+
+void TextToXml::noteLongRows(std::uint64_t lineNumber, std::string_view line)
+{
+    if (m_notes.longRows == 0)
+        m_notes.firstLongRowLine = lineNumber;
+    m_notes.longRows = m_rows->longRows();
+    // Quotes read as plain text split a value at each separator inside them: the likely cause.
+    if (!m_layout.quoted && !m_notes.quoteOpensField)
+        m_notes.quoteOpensField = m_firstPartOpensQuote || opensQuote(line);
+}
+
+bool TextToXml::opensQuote(std::string_view line) const
+{
+    return line.starts_with('"') ||
+           (!m_separator.empty() && line.find(m_separator + '"') != std::string_view::npos);
 }
 
 void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names)
@@ -277,8 +368,12 @@ void TextToXml::startReport(TextEncoding encoding, const std::string& xmlTag, co
         std::make_unique<ReportingSink>(*m_report, m_reportSplitter, encoding, asUtf8(xmlTag, encoding),
                                         asUtf8(tagName(m_layout.rowTag, encoding), encoding),
                                         std::move(namesUtf8), numbered, skipHeader, m_rowTags);
-    for (const auto& [text, length] : m_linesBeforeColumns)
-        m_reportSplitter.feed(std::string_view(text.data(), length), text.size() - length, *m_reportSink);
+    for (const auto& [text, length] : m_linesBeforeColumns) {
+        if (length == std::string::npos)
+            m_reportSplitter.skip({});
+        else
+            m_reportSplitter.feed(std::string_view(text.data(), length), text.size() - length, *m_reportSink);
+    }
     m_linesBeforeColumns.clear();
 }
 
@@ -324,6 +419,15 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
         m_reportSplitter.start(separator, m_layout.quoted, utf8);
     }
     m_notes = {};
+    m_separator = separator;
+    m_comment = m_layout.comment;
+    if (!utf8 && representableInWindows1252(m_comment))
+        m_comment = utf8ToWindows1252(m_comment, '?');
+    else if (utf8 && !isValidUtf8(m_comment))
+        m_comment = windows1252ToUtf8(m_comment);
+    m_lineNumber = 0;
+    m_partEndedLine = true;
+    m_firstPartOpensQuote = false;
 
     // A quoted record may span lines: quoted files are read a line at a time. Otherwise lines
     // come in parts, so that a long one never sits in memory.
@@ -412,10 +516,10 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
     // a file that starts with a blank line would otherwise have no columns and lose every value.
     std::string_view line;
     bool lineEnds = true;
-    bool haveFirstLine = m_reader.nextPart(line, lineEnds);  // an empty file reads as one empty line
+    bool haveFirstLine = nextPart(line, lineEnds);  // an empty file reads as one empty line
     while (haveFirstLine && lineEnds && line.empty()) {
         reportPart(line, true);
-        haveFirstLine = m_reader.nextPart(line, lineEnds);
+        haveFirstLine = nextPart(line, lineEnds);
     }
     if (!haveFirstLine)
         line = {};
@@ -442,12 +546,13 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
     m_rows->prepare(std::move(names), rowTag, separator, encoding);
     startDocument(encoding, xmlTag, writer);
 
-    bool haveLine = m_layout.headerRow ? m_reader.nextPart(line, lineEnds) : haveFirstLine;
+    bool haveLine = m_layout.headerRow ? nextPart(line, lineEnds) : haveFirstLine;
     anyDataLine = haveLine;
     while (haveLine) {
         pass();
         if (!writeLine(writer, line, lineEnds))
             return false;
+        checkLongRows(m_lineNumber, line);
         if (openEnded) {
             openEnded = false;
             ColumnNames counted;
@@ -455,7 +560,7 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
             counted.count = m_rows->columnCount();
             m_rows->prepare(std::move(counted), rowTag, separator, encoding);
         }
-        haveLine = m_reader.nextPart(line, lineEnds);
+        haveLine = nextPart(line, lineEnds);
     }
     return true;
 }
@@ -466,9 +571,13 @@ bool TextToXml::writeLine(XmlWriter& writer, std::string_view line, bool lineEnd
         if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
             return false;
         reportPart(line, true);
+        m_firstPartOpensQuote = false;
         return true;
     }
     m_rows->startRow(writer, m_rowTags, *this);
+    // Of a line in parts only the last is at hand after the row: a quote that opens a field
+    // in the first is looked for now.
+    m_firstPartOpensQuote = !m_layout.quoted && !m_notes.quoteOpensField && opensQuote(line);
     for (;;) {
         const std::size_t used = m_rows->writePart(writer, line, lineEnds, *this);
         if (used == std::string_view::npos)
@@ -477,7 +586,7 @@ bool TextToXml::writeLine(XmlWriter& writer, std::string_view line, bool lineEnd
         if (lineEnds)
             return true;
         m_reader.giveBack(line.size() - used);
-        m_reader.nextPart(line, lineEnds);
+        nextPart(line, lineEnds);
     }
 }
 
@@ -519,7 +628,7 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
         if (lineEnds)
             break;
         m_reader.giveBack(line.size() - used);
-        m_reader.nextPart(line, lineEnds);
+        nextPart(line, lineEnds);
     }
     finishName();
     return true;

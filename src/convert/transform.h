@@ -30,6 +30,14 @@ struct XmlLayout {
     bool quoted = false;    // "a,b" is one value
     // The encoding the input is read in (DeclaredEncodingInput); empty: told from its bytes.
     std::string encoding = {};
+    // Lines passed over before anything else reads them: the first `skipLines`, and each that
+    // begins with `comment` (when not empty). They are the file's lines: a quoted value that
+    // spans lines is not cut by them.
+    std::uint64_t skipLines = 0;
+    std::string comment{};
+    // The separator and quoted reading found for each file from its start (detectLayout);
+    // `separator` and `quoted` hold where nothing fits.
+    bool detect = false;
 };
 
 // What the transformation asks of its caller while it works. Every line, default column name,
@@ -53,6 +61,12 @@ public:
 struct TransformNotes {
     int namesCut = 0;                // column names cut to kMaxXmlNameLength bytes
     std::size_t firstCutColumn = 0;  // the first of them, counted from 1
+    // Rows with more fields than columns, whose extra values were left out, and the line of
+    // the first (the file's lines, counted from 1).
+    std::uint64_t longRows = 0;
+    std::uint64_t firstLongRowLine = 0;
+    // Read without quoted fields: a field of such a row begins with a quotation mark.
+    bool quoteOpensField = false;
 };
 
 // Turns delimited text into an XML document, streaming: one root element named by the XML tag,
@@ -119,6 +133,26 @@ private:
                             const std::function<void()>& columnsCounted = {});
     void startDocument(TextEncoding encoding, const std::string& xmlTag, XmlWriter& writer);
     bool nextLine(std::string_view& line);
+    // Whether the line that starts with `start` is passed over (skipLines, comment); the line's
+    // number is m_lineNumber.
+    bool passesOver(std::string_view start) const
+    {
+        return m_lineNumber <= m_layout.skipLines ||
+               (!m_comment.empty() && start.substr(0, m_comment.size()) == m_comment);
+    }
+    void detectLayout(InputFile& input);
+    // The reader's nextPart(), counting the file's lines in m_lineNumber.
+    bool nextPart(std::string_view& part, bool& lineEnds);
+    // After a row: notes a row with more fields than columns (`line`: the line, or its last
+    // part, that held it).
+    void checkLongRows(std::uint64_t lineNumber, std::string_view line)
+    {
+        if (m_rows->longRows() != m_notes.longRows)
+            noteLongRows(lineNumber, line);
+    }
+    void noteLongRows(std::uint64_t lineNumber, std::string_view line);
+    // Whether a field of `line`, split at the separator, begins with a quotation mark.
+    bool opensQuote(std::string_view line) const;
     void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);
     // Hands the report a piece of a line read in parts, as far as it was used.
     void reportPart(std::string_view piece, bool lineEnds);
@@ -142,8 +176,14 @@ private:
     FieldSplitter m_reportSplitter;
     std::unique_ptr<ReportingSink> m_reportSink;
     // The lines read before the columns are known, each with its line end, for the report.
+    // A line passed over is kept with the length npos.
     std::vector<std::pair<std::string, std::size_t>> m_linesBeforeColumns;
     TransformNotes m_notes;
+    std::string m_separator;         // as looked for in the file being converted
+    std::string m_comment;           // the same for the comment text
+    std::uint64_t m_lineNumber = 0;  // of the line the last part belongs to
+    bool m_partEndedLine = true;
+    bool m_firstPartOpensQuote = false;  // of the line in parts being written
 };
 
 // The document for `text`, for callers that hold the whole input in memory.

@@ -82,7 +82,7 @@ void addAllFilesInFolder(const ListServices& services)
     guard.step(114, [&] { services.pointer.setPointer(Pointer::Hourglass); });
     // The pattern is taken as typed: "*" gives "*.*", and wildcards in the answer act as such.
     addFilesOfFolderTree(services.scan(), guard, folder, "*." + extension,
-                         [&](const std::string& path) { services.list.addItem(path); });
+                         [&](const std::string& path) { services.list.addFoundItem(path); });
     guard.step(138, [&] { services.pointer.setPointer(Pointer::Default); });
 }
 

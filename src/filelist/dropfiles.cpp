@@ -31,7 +31,7 @@ void addDroppedFiles(const ListServices& services, const std::vector<std::string
         guard.step(102, [&] { folder = isFolder(services.fileSystem, path); });
         if (folder) {
             addFilesOfFolderTree(services.scan(), guard, path, "*.*",
-                                 [&](const std::string& file) { services.list.addItem(file); });
+                                 [&](const std::string& file) { services.list.addFoundItem(file); });
         } else {
             guard.step(104, [&] { services.list.addItem(path); });
         }

@@ -16,6 +16,10 @@ public:
     virtual std::string itemText(int index) const = 0;
     virtual void setItemText(int index, const std::string& text) = 0;
     virtual void addItem(const std::string& text) = 0;
+    // An item found by scanning a folder ("Add All", a dropped folder), not named one by one: a
+    // run passes it over, untouched, when its result would replace it.
+    virtual void addFoundItem(const std::string& text) { addItem(text); }
+    virtual bool itemFoundByScan(int /*index*/) const { return false; }
     virtual void removeItem(int index) = 0;
     virtual void clear() = 0;
     // 0 when no item is selected.
@@ -33,10 +37,13 @@ public:
     virtual std::string xmlTag() const = 0;              // Text5
     virtual bool headerRow() const = 0;                  // Check1
     virtual bool quotedFields() const { return false; }  // Check3: "a,b" is one value
-    virtual bool rowTags() const = 0;                    // Check2
-    virtual bool saveToFolder() const = 0;               // Option1
-    virtual bool saveBesideOriginal() const = 0;         // Option2
-    virtual std::string outputFolder() const = 0;        // Text1
+    virtual bool detectLayout() const { return false; }  // Check4: separator and quotes per file
+    virtual std::uint64_t skipLines() const { return 0; }
+    virtual std::string commentText() const { return {}; }
+    virtual bool rowTags() const = 0;              // Check2
+    virtual bool saveToFolder() const = 0;         // Option1
+    virtual bool saveBesideOriginal() const = 0;   // Option2
+    virtual std::string outputFolder() const = 0;  // Text1
     // The encoding the inputs are read in; empty: told from each file's bytes.
     virtual std::string encoding() const { return {}; }
 };

@@ -252,10 +252,14 @@ TEST_F(ConversionRunTest, ExistingOutputIsReplacedWithoutAQuestion)
     addInput("a.txt", "x\n1");
     list.addItem(folder / "other/a.txt");
     run.convertAll();
-    // The second entry of the same name replaced the first one's output.
+    // The second entry of the same name replaced the first one's output, and the run says so.
     EXPECT_EQ(readFile(output("a.xml")),
               "<XML>\r\n <row>\r\n  <from>3</from>\r\n  <other>4</other>\r\n </row>\r\n</XML>");
-    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+    ASSERT_EQ(dialogs.messageTexts().size(), 2u);
+    EXPECT_NE(dialogs.messageTexts()[0].find("the result of " + (folder / "in/a.txt") +
+                                             " was replaced by the result of " + (folder / "other/a.txt")),
+              std::string::npos);
+    EXPECT_EQ(dialogs.messageTexts()[1], "Done.");
 }
 
 TEST_F(ConversionRunTest, MissingInputIsReportedOnceAndGivesNoOutput)
@@ -361,6 +365,32 @@ public:
     std::string source, target;
     std::vector<std::string> read, created;
 };
+
+// A rerun over a folder finds the results of the run before: they are passed over and
+// counted, where a file named one by one is still refused with its message.
+TEST_F(ConversionRunTest, ResultsFoundByAFolderScanArePassedOverNamedOnesRefused)
+{
+    options.toFolder = false;
+    options.besideOriginal = true;
+    const std::string found = folder.write("in/found.xml", "v\n1");
+    const std::string named = addInput("named.xml", "v\n2");
+    list.addFoundItem(found);
+    list.addFoundItem(folder.write("in/data.csv", "v\n3"));
+
+    run.convertAll();
+
+    EXPECT_EQ(dialogs.messageTexts(),
+              (std::vector<std::string>{sameFileMessage(named),
+                                        "1 file found in a folder was passed over: it is a result of this "
+                                        "conversion.",
+                                        "Done."}));
+    EXPECT_EQ(readFile(found), "v\n1");
+    EXPECT_EQ(readFile(named), "v\n2");
+    EXPECT_TRUE(exists(folder / "in/data.xml"));
+    EXPECT_EQ(run.lastSummary().passedOver, 1);
+    EXPECT_EQ(run.lastSummary().refused, 1);
+    EXPECT_EQ(run.lastSummary().converted, 1);
+}
 
 TEST_F(ConversionRunTest, TheStandardStreamEntryIsReadAndWrittenAsItselfOnlyWhenAsked)
 {
@@ -599,6 +629,38 @@ TEST_F(ConversionRunTest, ColumnNamesCutToALengthParsersAcceptAreReported)
         std::string error;
         EXPECT_TRUE(test::parseXmlFile(output(name), &error)) << name << ": " << error;
     }
+}
+
+// The later of two entries with one result wins, as it always did; the run says so, and what
+// it left out, in one message before "Done.".
+TEST_F(ConversionRunTest, EndsWithOneMessageOnValuesLeftOutAndResultsReplaced)
+{
+    const std::string first = addInput("d1/a.csv", "name,age\n\"Smith, John\",42\nAnn,31\n");
+    addInput("fine.csv", "a,b\n1,2\n");
+    const std::string second = addInput("d2/a.csv", "a,b\n1,2,3\n");
+
+    run.convertAll();
+
+    EXPECT_EQ(readFile(output("a.xml")), convertText("a,b\n1,2,3\n", XmlLayout{}));
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        (std::vector<std::string>{
+            "Values were left out of 2 files: rows with more fields than there are columns.\r" + first +
+                " (1 row, line 2)\r" + second +
+                " (1 row, line 2)\r\r"
+                "Fields of some of these files begin with a quotation mark: tick \"Quoted fields\" and "
+                "convert them again.\r\r"
+                "1 result was replaced by the result of a later file of the same name:\r" +
+                output("a.xml") + ": the result of " + first + " was replaced by the result of " + second,
+            "Done."}));
+    EXPECT_EQ(run.lastSummary().converted, 3);
+
+    // Each run starts afresh: the same list again replaces the same result again, and tells it once.
+    dialogs.messages.clear();
+    list.items = {second};
+    run.convertAll();
+    EXPECT_EQ(dialogs.messageTexts().size(), 2u);
+    EXPECT_EQ(dialogs.messageTexts()[0].find("replaced"), std::string::npos);
 }
 
 // Memory that runs out while a file is converted (on either thread) is reported as such for

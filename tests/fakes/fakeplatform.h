@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,11 +111,22 @@ public:
     {
         items.at(static_cast<std::size_t>(index - 1)) = text;
     }
-    void addItem(const std::string& text) override { items.push_back(text); }
+    void addItem(const std::string& text) override
+    {
+        items.push_back(text);
+        foundByScan.erase(text);
+    }
+    void addFoundItem(const std::string& text) override
+    {
+        items.push_back(text);
+        foundByScan.insert(text);
+    }
+    bool itemFoundByScan(int index) const override { return foundByScan.count(itemText(index)) > 0; }
     void removeItem(int index) override;
     void clear() override
     {
         items.clear();
+        foundByScan.clear();
         selected = 0;
     }
     int selectedIndex() const override { return selected; }
@@ -122,6 +134,7 @@ public:
     void ensureVisible(int index) override { madeVisible.push_back(index); }
 
     std::vector<std::string> items;
+    std::set<std::string> foundByScan;  // items added by a folder scan
     int selected = 0;
     std::vector<int> madeVisible;
 };

@@ -93,6 +93,7 @@ TEST_F(AddAll, AddsMatchingFilesBreadthFirstWithTheirSkips)
     EXPECT_EQ(list.items,
               (Items{(tree / "top/.readonly.txt"), (tree / "top/A.TXT"), (tree / "top/b.txt"),
                      (tree / "top/other/e.txt"), (tree / "top/sub/c.txt"), (tree / "top/sub/deep/d.txt")}));
+    EXPECT_EQ(list.foundByScan.size(), list.items.size());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -46,6 +46,9 @@ TEST_F(DropFiles, MixedDropsKeepTheirOrderAndEachFolderItsOwnFiles)
     drop({(tree / "two/"), loose, (tree / "one"), loose});
     EXPECT_EQ(list.items,
               (Items{(tree / "two/b.txt"), (tree / "two/sub/c.txt"), loose, (tree / "one/a.txt"), loose}));
+    // What a folder gave was found by a scan, which lets a run pass over results among it.
+    EXPECT_EQ(list.foundByScan,
+              (std::set<std::string>{(tree / "two/b.txt"), (tree / "two/sub/c.txt"), (tree / "one/a.txt")}));
 }
 
 TEST_F(DropFiles, ALinkToAFolderIsAFolder)
