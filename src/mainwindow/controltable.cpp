@@ -32,7 +32,9 @@ constexpr ControlLayout kControls[] = {
     // Shares the header-row box's tab index: it comes right after it, in the order of this table.
     {"Check3", K::CheckBox, "Frame1", "Quoted fields (\"a,b\" is one value)", false, 3720, 300, 3855, 255, 5},
     {"Frame3", K::Frame, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
-    {"Text3", K::TextBox, "Frame3", ",", false, 240, 300, 6840, 345, 12},
+    {"Text3", K::TextBox, "Frame3", ",", false, 240, 300, 3120, 345, 12},
+    // Right after the separator box in the tab order, which it stands for while ticked.
+    {"Check4", K::CheckBox, "Frame3", "Detect separator and quotes", false, 3600, 345, 3615, 255, 12},
     {"Frame2", K::Frame, nullptr, "XML Output Options", false, 120, 5340, 7800, 2475, 8},
     {"Check2", K::CheckBox, "Frame2", "Include row tags in output", true, 240, 300, 3255, 255, 6},
     {"Frame4", K::Frame, "Frame2", "Row tag:", false, 240, 630, 7335, 795, 13},
@@ -71,6 +73,9 @@ constexpr AccessibleText kAccessibleTexts[] = {
     {"Check3", nullptr,
      "When checked, a value in quotation marks may hold the separator, line breaks and doubled quotes."},
     {"Text3", "Separating character(s) in text file(s)", "The character or characters between two fields."},
+    {"Check4", nullptr,
+     "When checked, the separator (comma, semicolon, tab or |) and quoted fields are found for each file "
+     "from its first 64 KiB; the separator typed here is used only where none fits."},
     {"Check2", nullptr, "When checked, each line of a file is enclosed in a row tag."},
     {"Text4", "Row tag", "The name of the tag that encloses each line."},
     {"Text5", "XML tag", "The name of the tag that encloses each whole document."},

@@ -248,6 +248,7 @@ void MainWindow::findControls()
     m_xmlTagEdit = findChild<QLineEdit*>(QStringLiteral("Text5"));
     m_headerRowCheck = findChild<QCheckBox*>(QStringLiteral("Check1"));
     m_quotedFieldsCheck = findChild<QCheckBox*>(QStringLiteral("Check3"));
+    m_detectLayoutCheck = findChild<QCheckBox*>(QStringLiteral("Check4"));
     m_rowTagsCheck = findChild<QCheckBox*>(QStringLiteral("Check2"));
     m_saveToFolderOption = findChild<QRadioButton*>(QStringLiteral("Option1"));
     m_saveBesideOriginalOption = findChild<QRadioButton*>(QStringLiteral("Option2"));
@@ -281,6 +282,8 @@ void MainWindow::connectHandlers()
             if (selected && !m_settingOptions)
                 unguarded([this] { m_handlers->onSaveOptionChosen(); });
         });
+    // Found per file, the separator is not the typed one: the box says so by being disabled.
+    connect(m_detectLayoutCheck, &QCheckBox::toggled, m_separatorEdit, &QLineEdit::setDisabled);
     connect(m_outputFolderEdit, &QLineEdit::textChanged, this,
             [this] { unguarded([this] { m_handlers->onOutputFolderEdited(); }); });
     connect(findChild<QPushButton*>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
@@ -542,6 +545,11 @@ bool MainWindow::headerRow() const
 bool MainWindow::quotedFields() const
 {
     return m_quotedFieldsCheck->isChecked();
+}
+
+bool MainWindow::detectLayout() const
+{
+    return m_detectLayoutCheck->isChecked();
 }
 
 bool MainWindow::rowTags() const

@@ -106,6 +106,7 @@ public:
     std::string xmlTag() const override;
     bool headerRow() const override;
     bool quotedFields() const override;
+    bool detectLayout() const override;
     bool rowTags() const override;
 
 protected:
@@ -144,6 +145,7 @@ private:
     QLineEdit* m_xmlTagEdit = nullptr;                   // Text5
     QCheckBox* m_headerRowCheck = nullptr;               // Check1
     QCheckBox* m_quotedFieldsCheck = nullptr;            // Check3
+    QCheckBox* m_detectLayoutCheck = nullptr;            // Check4
     QCheckBox* m_rowTagsCheck = nullptr;                 // Check2
     QRadioButton* m_saveToFolderOption = nullptr;        // Option1
     QRadioButton* m_saveBesideOriginalOption = nullptr;  // Option2

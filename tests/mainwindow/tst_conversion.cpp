@@ -67,6 +67,7 @@ private slots:
     void runOverFourFilesShowsProgressAndDone();
     void runReadsTheWindowsOptions();
     void quotedFieldsCheckBoxReadsQuotedValues();
+    void valuesLeftOutAreToldBeforeDoneAndDetectingTheLayoutKeepsThem();
     void windowStaysUsableButGuardedDuringARun();
     void unreadableInputIsReportedAndTheOthersConverted();
     void emptyListAndMissingFolderStopTheRun();
@@ -150,6 +151,56 @@ void ConversionTest::quotedFieldsCheckBoxReadsQuotedValues()
     QVERIFY(root);
     QCOMPARE(test::rowsOf(*root),
              (std::vector<test::XmlRow>{{{"name", "Smith, John"}, {"address", "1 Main St\r\nSpringfield"}}}));
+}
+
+void ConversionTest::valuesLeftOutAreToldBeforeDoneAndDetectingTheLayoutKeepsThem()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.start();
+    const std::string people = writeInput(fixture.path(QStringLiteral("in/people.csv")),
+                                          "name,city\r\n\"Smith, John\",\"Springfield, IL\"\r\n");
+    const std::string prices =
+        writeInput(fixture.path(QStringLiteral("in/prices.txt")), "item;price\nTea;1,50\nCake;2,25\n");
+    window.list().addItem(people);
+    window.list().addItem(prices);
+    // A result found in a folder, as a rerun over a dropped folder meets it.
+    window.list().addFoundItem(writeInput(fixture.path(QStringLiteral("in/old.xml")), "<XML>\r\n</XML>"));
+    QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    QCOMPARE(
+        fixture.dialogs.messageTexts(),
+        (std::vector<std::string>{"Values were left out of 2 files: rows with more fields than there are "
+                                  "columns.\r" +
+                                      people + " (1 row, line 2)\r" + prices +
+                                      " (2 rows, the first on line 2)\r\r"
+                                      "Fields of some of these files begin with a quotation mark: tick "
+                                      "\"Quoted fields\" and convert them again.\r\r"
+                                      "1 file found in a folder was passed over: it is a result of this "
+                                      "conversion.",
+                                  "Done."}));
+
+    auto* detect = fixture.control<QCheckBox>("Check4");
+    QVERIFY(!detect->isChecked());
+    QTest::mouseClick(detect, Qt::LeftButton);
+    QVERIFY(!fixture.control<QLineEdit>("Text3")->isEnabled());
+    fixture.dialogs.messages.clear();
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.messageTexts(),
+             (std::vector<std::string>{"1 file found in a folder was passed over: it is a result of this "
+                                       "conversion.",
+                                       "Done."}));
+    const auto peopleRoot = test::parseXmlFile(test::bytes(fixture.path(QStringLiteral("in/people.xml"))));
+    QVERIFY(peopleRoot);
+    QCOMPARE(test::rowsOf(*peopleRoot),
+             (std::vector<test::XmlRow>{{{"name", "Smith, John"}, {"city", "Springfield, IL"}}}));
+    const auto pricesRoot = test::parseXmlFile(test::bytes(fixture.path(QStringLiteral("in/prices.xml"))));
+    QVERIFY(pricesRoot);
+    QCOMPARE(test::rowsOf(*pricesRoot), (std::vector<test::XmlRow>{{{"item", "Tea"}, {"price", "1,50"}},
+                                                                   {{"item", "Cake"}, {"price", "2,25"}}}));
+    QTest::mouseClick(detect, Qt::LeftButton);
+    QVERIFY(fixture.control<QLineEdit>("Text3")->isEnabled());
 }
 
 void ConversionTest::windowStaysUsableButGuardedDuringARun()

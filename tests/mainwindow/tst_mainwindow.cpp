@@ -84,7 +84,8 @@ void MainWindowTest::controlsAreCreatedAsLaidOut_data()
     row("Check1", "QCheckBox", "Frame1", "There is a header row in text file(s)", {225, 300, 3375, 255});
     row("Check3", "QCheckBox", "Frame1", "Quoted fields (\"a,b\" is one value)", {3720, 300, 3855, 255});
     row("Frame3", "QGroupBox", "Frame1", "Separating character(s) in text file(s)", {240, 630, 7335, 795});
-    row("Text3", "QLineEdit", "Frame3", ",", {240, 300, 6840, 345});
+    row("Text3", "QLineEdit", "Frame3", ",", {240, 300, 3120, 345});
+    row("Check4", "QCheckBox", "Frame3", "Detect separator and quotes", {3600, 345, 3615, 255});
     row("Frame2", "QGroupBox", "Form1", "XML Output Options", {120, 5340, 7800, 2475});
     row("Check2", "QCheckBox", "Frame2", "Include row tags in output", {240, 300, 3255, 255});
     row("Frame4", "QGroupBox", "Frame2", "Row tag:", {240, 630, 7335, 795});
@@ -185,9 +186,10 @@ void MainWindowTest::tabOrderFollowsTheTable()
     WindowFixture fixture;
     MainWindow& window = fixture.start();
     // The save options are one stop, on the selected option ("Save results to this folder:").
-    const QStringList expected = {"ListView1", "PushButton8", "PushButton9", "PushButton4", "PushButton5",
-                                  "Check1",    "Check3",      "Check2",      "PushButton7", "Text3",
-                                  "Text4",     "Text5",       "Option1",     "Text1",       "PushButton1"};
+    const QStringList expected = {"ListView1",   "PushButton8", "PushButton9", "PushButton4",
+                                  "PushButton5", "Check1",      "Check3",      "Check2",
+                                  "PushButton7", "Text3",       "Check4",      "Text4",
+                                  "Text5",       "Option1",     "Text1",       "PushButton1"};
     QStringList order;
     QWidget* widget = fixture.control<QWidget>("ListView1");
     do {
@@ -297,6 +299,8 @@ void MainWindowTest::restartRestoresOutputFolderAndOptionsOnly()
     fixture.control<QCheckBox>("Check2")->setChecked(false);
     QVERIFY(!fixture.control<QCheckBox>("Check3")->isChecked());
     fixture.control<QCheckBox>("Check3")->setChecked(true);
+    QVERIFY(!fixture.control<QCheckBox>("Check4")->isChecked());
+    fixture.control<QCheckBox>("Check4")->setChecked(true);
 
     fixture.start();  // the next start of the program
     QCOMPARE(fixture.control<QLineEdit>("Text1")->text(),
@@ -311,6 +315,8 @@ void MainWindowTest::restartRestoresOutputFolderAndOptionsOnly()
     QVERIFY(fixture.control<QCheckBox>("Check1")->isChecked());
     QVERIFY(fixture.control<QCheckBox>("Check2")->isChecked());
     QVERIFY(!fixture.control<QCheckBox>("Check3")->isChecked());
+    QVERIFY(!fixture.control<QCheckBox>("Check4")->isChecked());
+    QVERIFY(fixture.control<QLineEdit>("Text3")->isEnabled());
     QVERIFY(fixture.dialogs.messages.empty());
 }
 

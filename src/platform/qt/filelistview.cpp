@@ -47,8 +47,12 @@ void FileListModel::setPath(int row, const std::string& path)
     emit dataChanged(index(row), index(row), {Qt::DisplayRole});
 }
 
-void FileListModel::append(const std::string& path)
+void FileListModel::append(const std::string& path, bool foundByScan)
 {
+    if (foundByScan)
+        m_foundByScan.insert(path);
+    else
+        m_foundByScan.erase(path);  // named one by one, it is refused like any named file
     const int row = rowCount();
     beginInsertRows({}, row, row);
     m_paths.push_back(path);
@@ -67,6 +71,7 @@ void FileListModel::clearAll()
     beginResetModel();
     m_paths.clear();
     m_paths.shrink_to_fit();
+    m_foundByScan.clear();
     endResetModel();
 }
 
@@ -138,6 +143,16 @@ void FileListView::setItemText(int index, const std::string& text)
 void FileListView::addItem(const std::string& text)
 {
     m_model.append(text);
+}
+
+void FileListView::addFoundItem(const std::string& text)
+{
+    m_model.append(text, true);
+}
+
+bool FileListView::itemFoundByScan(int index) const
+{
+    return m_model.foundByScan(index - 1);
 }
 
 void FileListView::removeItem(int index)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QKeyEvent;
@@ -28,7 +29,9 @@ public:
 
     const std::string& path(int row) const { return m_paths[static_cast<std::size_t>(row)]; }
     void setPath(int row, const std::string& path);
-    void append(const std::string& path);
+    void append(const std::string& path, bool foundByScan = false);
+    // Told by path: entries change places by trading their paths.
+    bool foundByScan(int row) const { return m_foundByScan.count(path(row)) > 0; }
     void remove(int row);
     void clearAll();
 
@@ -37,6 +40,7 @@ public:
 
 private:
     std::vector<std::string> m_paths;
+    std::unordered_set<std::string> m_foundByScan;  // paths added by a folder scan, not one by one
     QString m_title;
     QString m_hint;
 };
@@ -73,6 +77,8 @@ public:
     std::string itemText(int index) const override;
     void setItemText(int index, const std::string& text) override;
     void addItem(const std::string& text) override;
+    void addFoundItem(const std::string& text) override;
+    bool itemFoundByScan(int index) const override;
     void removeItem(int index) override;
     void clear() override;
     int selectedIndex() const override;
