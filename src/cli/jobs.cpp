@@ -412,7 +412,7 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
 
     if (jobs == 1) {
         // The window's run, file after file, with its bar.
-        StreamingFileSystem fileSystem(run.fileSystem, run.streams);
+        StreamingFileSystem fileSystem(run.fileSystem, run.streams, !run.commandLine.encoding.empty());
         ConsoleFailureReporter failures(run.console);
         ConsoleDialogs dialogs(run.console);
         ConsoleNotes notes(run.console);
@@ -435,7 +435,7 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
     const auto convertTaken = [&](int job) {
         // Everything a conversion changes is the job's own; the list, the options and the file
         // system underneath are only read, or safe to use from several threads.
-        StreamingFileSystem fileSystem(run.fileSystem, run.streams);
+        StreamingFileSystem fileSystem(run.fileSystem, run.streams, !run.commandLine.encoding.empty());
         EntryLines lines(scheduler);
         ConsoleFailureReporter failures(lines);
         ConsoleDialogs dialogs(lines);

@@ -1,6 +1,7 @@
 #include "cli/streams.h"
 
 #include "convert/conversionrun.h"
+#include "convert/transform.h"
 #include "platform/failure.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -151,10 +153,12 @@ bool standardOutputClosed()
 // start from the beginning and go on where the first stopped.
 class StreamSource {
 public:
-    StreamSource(std::string path, int descriptor)
+    // `keep`: what is read is kept for another reading; without, the stream is read once.
+    StreamSource(std::string path, int descriptor, bool keep)
         : m_path(std::move(path))
         , m_descriptor(descriptor)
         , m_kept(m_path)
+        , m_keep(keep)
     {
     }
     ~StreamSource() { ::close(m_descriptor); }
@@ -167,12 +171,20 @@ public:
     {
         if (offset < m_kept.size())
             return m_kept.readAt(offset, buffer, capacity);
+        if (!m_keep && offset != m_consumed)
+            throw Failure(error::kDeviceIoError, "a stream read as it comes cannot be read again", m_path);
         if (m_atEnd)
             return 0;
+        // Before waiting for the writer, what the conversion has made so far goes on.
+        pollfd ready{m_descriptor, POLLIN, 0};
+        if (::poll(&ready, 1, 0) == 0)
+            inputWaits();
         for (;;) {
             const ssize_t got = ::read(m_descriptor, buffer, capacity);
             if (got > 0) {
-                m_kept.append(buffer, static_cast<std::size_t>(got));
+                if (m_keep)
+                    m_kept.append(buffer, static_cast<std::size_t>(got));
+                m_consumed += static_cast<std::uint64_t>(got);
                 return static_cast<std::size_t>(got);
             }
             if (got == 0) {
@@ -188,6 +200,8 @@ private:
     std::string m_path;
     int m_descriptor;
     Spool m_kept;
+    bool m_keep;
+    std::uint64_t m_consumed = 0;
     bool m_atEnd = false;
 };
 
@@ -214,22 +228,40 @@ private:
     std::uint64_t m_offset = 0;
 };
 
-// The document for standard output, held until it is complete: a document dropped halfway (to
-// be written again in another encoding) or one that fails must not reach the reader.
+// The document for standard output. Without a declared encoding it is held until it is
+// complete: a document dropped halfway (to be written again in another encoding) must not reach
+// the reader. With one it is never dropped, and goes out as it is made.
 class StandardOutput final : public OutputFile {
 public:
-    void write(std::string_view bytes) override { m_held.append(bytes.data(), bytes.size()); }
-    void commit() override { m_held.copyTo(STDOUT_FILENO); }
+    explicit StandardOutput(bool asItComes)
+        : m_asItComes(asItComes)
+    {
+    }
+    void write(std::string_view bytes) override
+    {
+        if (m_asItComes)
+            writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), std::string(kStandardStreamEntry));
+        else
+            m_held.append(bytes.data(), bytes.size());
+    }
+    void commit() override
+    {
+        if (!m_asItComes)
+            m_held.copyTo(STDOUT_FILENO);
+    }
 
 private:
+    bool m_asItComes;
     Spool m_held{std::string(kStandardStreamEntry)};
 };
 
 }  // namespace
 
-StreamingFileSystem::StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams)
+StreamingFileSystem::StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams,
+                                         bool declaredEncoding)
     : m_files(files)
     , m_streams(streams)
+    , m_declaredEncoding(declaredEncoding)
 {
 }
 
@@ -259,7 +291,7 @@ std::unique_ptr<InputFile> StreamingFileSystem::openForReading(const std::string
             // Of the devices only a terminal is read: the others would never end or give nothing.
             throw Failure(error::kPathFileAccessError, path);
         }
-        m_current = std::make_shared<StreamSource>(path, descriptor);
+        m_current = std::make_shared<StreamSource>(path, descriptor, !m_declaredEncoding);
     }
     return std::make_unique<StreamInput>(m_current);
 }
@@ -268,7 +300,7 @@ std::unique_ptr<OutputFile> StreamingFileSystem::createReplacing(const std::stri
                                                                  const std::optional<FileIdentity>& input)
 {
     if (path == kStandardStreamEntry)
-        return std::make_unique<StandardOutput>();
+        return std::make_unique<StandardOutput>(m_declaredEncoding);
     return m_files.createReplacing(path, input);
 }
 

@@ -58,7 +58,10 @@ bool standardOutputClosed();
 // everything else are the wrapped file system's.
 class StreamingFileSystem final : public FileSystem {
 public:
-    StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams);
+    // With `declaredEncoding` (--encoding) a stream is read once, as it comes, and standard
+    // output gets its document as it is made: nothing is kept.
+    StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams,
+                        bool declaredEncoding = false);
     ~StreamingFileSystem() override;
 
     // The conversion goes on to the next entry: a stream opened before is not read again.
@@ -91,6 +94,7 @@ public:
 private:
     FileSystem& m_files;
     const std::set<std::string>& m_streams;
+    bool m_declaredEncoding;
     std::shared_ptr<StreamSource> m_current;
 };
 

@@ -63,6 +63,7 @@ void DeclaredEncodingInput::rewind()
 {
     m_input.rewind();
     m_mode = Mode::Unknown;
+    m_markedUtf8 = false;
     if (m_iconv != nullptr)
         ::iconv(static_cast<iconv_t>(m_iconv), nullptr, nullptr, nullptr, nullptr);
     m_rawBegin = 0;
@@ -90,10 +91,12 @@ std::size_t DeclaredEncodingInput::read(char* buffer, std::size_t capacity)
             }
             m_rawEnd += count;
         }
-        const bool utf8Mark = m_rawEnd >= 3 && std::memcmp(m_raw.get(), "\xEF\xBB\xBF", 3) == 0;
-        if (m_passThrough() || utf8Mark) {
+        // A UTF-8 mark says UTF-8 whatever was named: the text is read as with --encoding utf-8,
+        // so that it never has to be read again in another encoding.
+        m_markedUtf8 = m_rawEnd >= 3 && std::memcmp(m_raw.get(), "\xEF\xBB\xBF", 3) == 0;
+        if (m_passThrough()) {
             m_mode = Mode::PassThrough;
-        } else if (namesUtf8(m_encoding)) {
+        } else if (m_markedUtf8 || namesUtf8(m_encoding)) {
             m_mode = Mode::MixedUtf8;
         } else {
             m_mode = Mode::Iconv;
@@ -132,7 +135,8 @@ void DeclaredEncodingInput::convertMore()
     m_convertedBegin = 0;
     m_convertedEnd = 0;
     // The few bytes of a character cut at the end of the last block go in front of the next.
-    if (!m_rawAtEnd) {
+    // Bytes already read are converted before more are asked for: a pipe may have no more yet.
+    if (!m_rawAtEnd && m_rawEnd - m_rawBegin < kCarry) {
         std::memmove(m_raw.get(), m_raw.get() + m_rawBegin, m_rawEnd - m_rawBegin);
         m_rawEnd -= m_rawBegin;
         m_rawBegin = 0;
@@ -207,8 +211,22 @@ void DeclaredEncodingInput::convertMixedUtf8()
 {
     const char* const data = m_raw.get();
     const std::size_t end = m_rawEnd;
-    // Short of the end, a sequence may go on in the next block: it waits for it.
-    const std::size_t limit = m_rawAtEnd ? end : (end >= 3 ? end - 3 : 0);
+    // Short of the end, a sequence cut by the block's end waits for the rest of it.
+    std::size_t limit = end;
+    for (std::size_t back = 1; !m_rawAtEnd && back <= 3 && back <= end - m_rawBegin; ++back) {
+        const auto byte = static_cast<unsigned char>(data[end - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back)
+            limit = end - back;
+        break;
+    }
+    if (!m_rawAtEnd && limit == end && end - m_rawBegin >= 3 &&
+        (static_cast<unsigned char>(data[end - 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(data[end - 2]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(data[end - 3]) & 0xC0) == 0x80)
+        limit = end - 3;  // three continuation bytes: the lead of a four-byte one may be before
     std::size_t at = m_rawBegin;
     std::size_t runStart = at;
     while (at < limit) {

@@ -23,8 +23,9 @@ bool namesUtf8(const std::string& name);
 // is converted by iconv, a sequence it cannot convert becoming U+FFFD. Either change is counted
 // with the line and column (characters) where it first happened.
 //
-// A file that starts with a byte-order mark is left as it is (`passThrough` is asked after the
-// first read of `input`: whether that read already decoded a mark), so a mark still decides.
+// A file that starts with a UTF-16 byte-order mark is left as it is (`passThrough` is asked
+// after the first read of `input`: whether that read already decoded a mark), and one that
+// starts with the UTF-8 mark is read as UTF-8 as above: a mark still decides.
 class DeclaredEncodingInput final : public InputFile {
 public:
     DeclaredEncodingInput(InputFile& input, std::string encoding, std::function<bool()> passThrough);
@@ -36,8 +37,12 @@ public:
     std::uint64_t size() const override { return m_input.size(); }
     void rewind() override;
 
-    // Known after the first read: false when a byte-order mark decided instead.
+    // Known after the first read: false when a UTF-16 byte-order mark decided instead.
     bool converting() const { return m_mode != Mode::PassThrough; }
+    // Whether the text was read as UTF-8 (named so, or marked so), stray bytes as Windows-1252.
+    bool readAsUtf8() const { return m_mode == Mode::MixedUtf8; }
+    // The name of what the text was read as: the encoding named, or "UTF-8" for a marked file.
+    std::string readAs() const { return m_markedUtf8 ? std::string("UTF-8") : m_encoding; }
     // Bytes read as Windows-1252 (UTF-8), or sequences replaced by U+FFFD (other encodings).
     const ChangeTally& changes() const { return m_changes; }
 
@@ -53,6 +58,8 @@ private:
     void follow(const char* bytes, std::size_t count);
 
     static constexpr std::size_t kRawBlock = 1 << 16;
+    // More than the longest character of any encoding that may be cut by a block's end.
+    static constexpr std::size_t kCarry = 8;
     // Room for what one block may become: three bytes for each raw byte, and a replacement.
     static constexpr std::size_t kConvertedBlock = 3 * kRawBlock + 8;
 
@@ -60,6 +67,7 @@ private:
     std::string m_encoding;
     std::function<bool()> m_passThrough;
     Mode m_mode = Mode::Unknown;
+    bool m_markedUtf8 = false;
     void* m_iconv = nullptr;  // iconv_t
     std::unique_ptr<char[]> m_raw;
     std::size_t m_rawBegin = 0;

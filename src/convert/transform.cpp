@@ -16,6 +16,9 @@ namespace delimora {
 
 namespace {
 
+// The writer of the conversion under way on this thread, for inputWaits().
+thread_local XmlWriter* t_writerOfThisThread = nullptr;
+
 // Input whose read failures are reported as failures of reading the input file.
 class ReportedInput final : public InputFile {
 public:
@@ -218,6 +221,10 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
             declared.emplace(decoding, m_layout.encoding,
                              [&decoding] { return decoding.kind() != DecodingInput::Kind::AsItIs; });
         m_reader.start(declared ? static_cast<InputFile&>(*declared) : decoding);
+        struct WriterOfThisThread {
+            explicit WriterOfThisThread(XmlWriter& writer) { t_writerOfThisThread = &writer; }
+            ~WriterOfThisThread() { t_writerOfThisThread = nullptr; }
+        } writerOfThisThread(*m_writer);
         if (!convertAs(encoding, *m_writer))
             continue;
         m_writer->finish();
@@ -230,9 +237,9 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
             if (declared) {
                 m_report->declaredEncoding = true;
                 if (declared->converting()) {
-                    m_report->encoding = m_layout.encoding;
-                    (namesUtf8(m_layout.encoding) ? m_report->bytesReadAsWindows1252
-                                                  : m_report->sequencesReplaced) = declared->changes();
+                    m_report->encoding = declared->readAs();
+                    (declared->readAsUtf8() ? m_report->bytesReadAsWindows1252
+                                            : m_report->sequencesReplaced) = declared->changes();
                 }
             }
             m_report->layoutDetected = m_layout.detect;
@@ -632,6 +639,13 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
     }
     finishName();
     return true;
+}
+
+void inputWaits()
+{
+    // The reader of a stream reads on the converting thread, between the pieces it writes.
+    if (t_writerOfThisThread != nullptr)
+        t_writerOfThisThread->flush();
 }
 
 namespace {

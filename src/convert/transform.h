@@ -186,6 +186,11 @@ private:
     bool m_firstPartOpensQuote = false;  // of the line in parts being written
 };
 
+// Called by an input about to wait for more bytes (a pipe), on the thread that reads it: the
+// conversion under way on that thread hands what it has made so far to its output, so that a
+// reader downstream gets it now rather than when a buffer fills.
+void inputWaits();
+
 // The document for `text`, for callers that hold the whole input in memory.
 // `report`, when given, is filled as for a file.
 std::string convertText(std::string_view text, const XmlLayout& layout, bool rowTags = true,

@@ -109,8 +109,9 @@ TEST(DeclaredEncoding, Utf8KeepsItsTextAndReadsStrayBytesAsWindows1252)
 TEST(DeclaredEncoding, AByteOrderMarkStillDecides)
 {
     test::TempFolder folder;
+    // A UTF-8 mark says UTF-8 whatever was named; a stray byte in it is read as Windows-1252.
     folder.write("marked.csv", "\xEF\xBB\xBF"
-                               "a,b\n\xC3\xA9,1\n");
+                               "a,b\n\xC3\xA9,\xE9\n");
     folder.write("utf16.csv", std::string("\xFF\xFE"
                                           "a\0,\0b\0\n\0\xE9\0,\0"
                                           "1\0\n\0",
@@ -120,9 +121,9 @@ TEST(DeclaredEncoding, AByteOrderMarkStillDecides)
                              {"-q", "--encoding", "shift_jis", std::string(name) + ".csv"})
                       .exitCode,
                   0);
-        EXPECT_EQ(test::rowsOf(*test::parseXmlFile(folder / (std::string(name) + ".xml")))[0][0].second,
-                  "\xC3\xA9")
-            << name;
+        const auto rows = test::rowsOf(*test::parseXmlFile(folder / (std::string(name) + ".xml")));
+        EXPECT_EQ(rows[0][0].second, "\xC3\xA9") << name;
+        EXPECT_EQ(rows[0][1].second, name == std::string("marked") ? "\xC3\xA9" : "1") << name;
     }
 }
 

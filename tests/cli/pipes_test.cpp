@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -291,6 +292,41 @@ TEST(ConvertCommand, QuietPrintsOnlyFailures)
 
 namespace delimora {
 namespace {
+
+TEST(StandardInput, WithADeclaredEncodingGoesOutAsItIsRead)
+{
+    // The writer writes half, waits until the document has begun on standard output, then the
+    // rest: a converter that waited for the end would never answer.
+    const std::string half = "name,city\nAnn,Oslo\n";
+    const std::string rest = "Bob,Ume\xE5\n";
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        test::execute(kProgram, {"-q", "--encoding", "latin1", "-"});
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    writeAll(in[1], half);
+    pollfd ready{out[0], POLLIN, 0};
+    const bool early = ::poll(&ready, 1, 20000) == 1;
+    EXPECT_TRUE(early) << "no output before the input ended";
+    std::string document;
+    char block[4096];
+    const ssize_t first = early ? ::read(out[0], block, sizeof block) : 0;
+    if (first > 0)
+        document.append(block, static_cast<std::size_t>(first));
+    EXPECT_NE(document.find("<city>Oslo</city>"), std::string::npos) << document;
+    writeAll(in[1], rest);
+    ::close(in[1]);
+    document += readAll(out[0]);
+    ::close(out[0]);
+    EXPECT_EQ(test::exitCodeOf(child), 0);
+    EXPECT_EQ(document, convertText(half + "Bob,Ume\xC3\xA5\n", XmlLayout{}));
+}
 
 TEST(StandardInput, ASpoolThatCannotBeWrittenNamesItsFolder)
 {
