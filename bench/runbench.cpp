@@ -216,7 +216,13 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
         outputBytes = 0;
         if (FILE* file = std::fopen(list.c_str(), "w")) {
             for (const fs::path& input : inputs) {
-                const std::uint64_t size = results.at(resultStem(input));
+                const auto result = results.find(resultStem(input));
+                if (result == results.end()) {
+                    std::fprintf(stderr, "runbench: no result for %s in %s\n", input.c_str(), c.name.c_str());
+                    std::fclose(file);
+                    return false;
+                }
+                const std::uint64_t size = result->second;
                 outputBytes += size;
                 std::fprintf(file, "%s\t%s\t%llu\n", input.c_str(),
                              (out / (resultStem(input) + ".xml")).c_str(),
