@@ -168,23 +168,6 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
 
 }  // namespace
 
-FileNameArray::FileNameArray() = default;
-
-FileNameArray::FileNameArray(std::vector<std::string> names)
-    : m_elements(std::move(names))
-{
-}
-
-const std::string& FileNameArray::operator[](int index) const
-{
-    static const std::string none;
-    if (m_elements.empty() && index == 0)
-        return none;
-    if (index < 1 || index > upperBound())
-        throw Failure(error::kSubscriptOutOfRange);
-    return m_elements[static_cast<std::size_t>(index - 1)];
-}
-
 bool hasUnshowableCharacters(std::string_view name)
 {
     std::size_t position = 0;
@@ -214,7 +197,8 @@ bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path)
     }
 }
 
-FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern)
+std::vector<std::string> filesInFolder(const FileSystem& fileSystem, std::string folder,
+                                       const std::string& pattern)
 {
     if (folder.empty() || folder.back() != kPathSeparator)
         folder += kPathSeparator;
@@ -228,7 +212,7 @@ FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, co
     }
     // The search lists dangling links too; only names that lead to a file are kept.
     std::erase_if(names, [&](const std::string& name) { return !isExistingFile(fileSystem, folder + name); });
-    return FileNameArray(std::move(names));
+    return names;
 }
 
 std::vector<FoundFile> foundFilesInFolder(const FileSystem& fileSystem, std::string folder,

@@ -25,25 +25,6 @@ struct ScanServices {
 // Folder paths, each ending with the separator, in the order the scan found them.
 using FolderList = std::vector<std::string>;
 
-// The names of one folder's files: a 1-based array whose upper bound is the number of names.
-// With no names its only element is the empty text at index 0, so that a loop from 1 to the
-// upper bound does nothing.
-//   const FileNameArray names = filesInFolder(fileSystem, "/in", "*.txt");
-//   for (int index = 1; index <= names.upperBound(); ++index) use(names[index]);
-class FileNameArray {
-public:
-    FileNameArray();  // no names
-    explicit FileNameArray(std::vector<std::string> names);
-
-    int lowerBound() const { return m_elements.empty() ? 0 : 1; }
-    int upperBound() const { return static_cast<int>(m_elements.size()); }
-    // Throws Failure 9 ("Subscript out of range") outside the bounds.
-    const std::string& operator[](int index) const;
-
-private:
-    std::vector<std::string> m_elements;  // elements 1 to the upper bound
-};
-
 // True when a name holds something a list of names cannot show faithfully: a control code
 // point (below 32, or 127 to 159), a "?", or bytes that are not valid UTF-8. "" gives false.
 bool hasUnshowableCharacters(std::string_view name);
@@ -57,7 +38,9 @@ bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path);
 // The names of the files of `folder` that match `pattern` ("*.*", "*.txt"), in the order the
 // search lists them, each of which exists. A missing folder gives no names; a folder that
 // cannot be searched otherwise throws Failure.
-FileNameArray filesInFolder(const FileSystem& fileSystem, std::string folder, const std::string& pattern);
+//   for (const std::string& name : filesInFolder(fileSystem, "/in", "*.txt")) use(name);
+std::vector<std::string> filesInFolder(const FileSystem& fileSystem, std::string folder,
+                                       const std::string& pattern);
 
 // The same files, each with its attributes where the search learned them (those are not
 // checked for existence again: the search has just seen them).

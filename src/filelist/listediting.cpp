@@ -33,12 +33,6 @@ void FileListEditor::removeSelectedItem()
         --m_draggedItem;
 }
 
-void FileListEditor::onKeyDown(int keyCode, int /*shift*/)
-{
-    if (keyCode == kDeleteKey)
-        removeSelectedItem();
-}
-
 void FileListEditor::clearList()
 {
     GuardedProcedure guard(m_failures, windowProcedure("PushButton4_Click"));

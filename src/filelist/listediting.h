@@ -34,8 +34,8 @@ public:
     // Double-click anywhere in the list, or the Delete key: removes the selected entry.
     void removeSelectedItem();
     void onDoubleClick() { removeSelectedItem(); }
-    // Key code 46 (Delete) removes the selected entry whatever the shift state; other keys do nothing.
-    void onKeyDown(int keyCode, int shift);
+    // The Delete key, with or without Shift, Ctrl or Alt.
+    void onDeletePressed() { removeSelectedItem(); }
     // "Clear List".
     void clearList();
 
@@ -50,8 +50,6 @@ public:
     // 1-based index of the dragged entry; 0 for none (never clicked, or removed since).
     int draggedItem() const { return m_draggedItem; }
     int itemUnderCursor() const { return m_itemUnderCursor; }
-
-    static constexpr int kDeleteKey = 46;
 
 private:
     void scrollAfterExchange(int index, ListPosition position);

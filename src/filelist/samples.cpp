@@ -83,12 +83,11 @@ std::string unscrambleText(std::string_view text, std::string_view key, EventPum
 void storeSampleList(const FileSystem& fileSystem, SettingsStore& settings, EventPump& events)
 {
     const std::string folder = samplesFolder(fileSystem);
-    const FileNameArray names = filesInFolder(fileSystem, folder, "*.*");
     std::string list;
-    for (int index = 1; index <= names.upperBound(); ++index) {
-        if (index > 1)
+    for (const std::string& name : filesInFolder(fileSystem, folder, "*.*")) {
+        if (!list.empty())
             list += '|';
-        list += folder + kPathSeparator + names[index];
+        list += folder + kPathSeparator + name;
     }
     writeSetting(settings, setting::kSampleList, scrambleText(list, kSampleListScrambleKey, events));
 }

@@ -27,26 +27,26 @@ constexpr ControlLayout kControls[] = {
     {"PushButton9", K::PushButton, nullptr, "Add All File(s) In Folder", false, 4080, 2750, 3840, 405, 2},
     {"PushButton4", K::PushButton, nullptr, "Clear List", false, 120, 3260, 3840, 405, 3},
     {"PushButton5", K::PushButton, nullptr, "Load Sample/Example Files", false, 4080, 3260, 3840, 405, 4},
-    {"Frame1", K::Frame, nullptr, "Input Options", false, 120, 3705, 7800, 1605, 9},
+    {"Frame1", K::GroupBox, nullptr, "Input Options", false, 120, 3705, 7800, 1605, 9},
     {"Check1", K::CheckBox, "Frame1", "There is a header row in text file(s)", true, 225, 300, 3375, 255, 5},
     // Shares the header-row box's tab index: it comes right after it, in the order of this table.
     {"Check3", K::CheckBox, "Frame1", "Quoted fields (\"a,b\" is one value)", false, 3720, 300, 3855, 255, 5},
-    {"Frame3", K::Frame, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
-    {"Text3", K::TextBox, "Frame3", ",", false, 240, 300, 3120, 345, 12},
+    {"Frame3", K::GroupBox, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
+    {"Text3", K::LineEdit, "Frame3", ",", false, 240, 300, 3120, 345, 12},
     // Right after the separator box in the tab order, which it stands for while ticked.
     {"Check4", K::CheckBox, "Frame3", "Detect separator and quotes", false, 3600, 345, 3615, 255, 12},
-    {"Frame2", K::Frame, nullptr, "XML Output Options", false, 120, 5340, 7800, 2475, 8},
+    {"Frame2", K::GroupBox, nullptr, "XML Output Options", false, 120, 5340, 7800, 2475, 8},
     {"Check2", K::CheckBox, "Frame2", "Include row tags in output", true, 240, 300, 3255, 255, 6},
-    {"Frame4", K::Frame, "Frame2", "Row tag:", false, 240, 630, 7335, 795, 13},
-    {"Text4", K::TextBox, "Frame4", "row", false, 240, 300, 6840, 345, 14},
-    {"Frame5", K::Frame, "Frame2", "XML tag:", false, 240, 1500, 7335, 795, 15},
-    {"Text5", K::TextBox, "Frame5", "XML", false, 240, 300, 6840, 345, 16},
-    {"Frame7", K::Frame, nullptr, "Save Option", false, 120, 7875, 7800, 1815, 17},
-    {"Option1", K::OptionButton, "Frame7", "Save results to this folder:", true, 240, 300, 3615, 255, 19},
-    {"Frame6", K::Frame, "Frame7", "", false, 480, 510, 6840, 795, 20},
-    {"Text1", K::TextBox, "Frame6", "", false, 240, 300, 5670, 345, 21},
+    {"Frame4", K::GroupBox, "Frame2", "Row tag:", false, 240, 630, 7335, 795, 13},
+    {"Text4", K::LineEdit, "Frame4", "row", false, 240, 300, 6840, 345, 14},
+    {"Frame5", K::GroupBox, "Frame2", "XML tag:", false, 240, 1500, 7335, 795, 15},
+    {"Text5", K::LineEdit, "Frame5", "XML", false, 240, 300, 6840, 345, 16},
+    {"Frame7", K::GroupBox, nullptr, "Save Option", false, 120, 7875, 7800, 1815, 17},
+    {"Option1", K::RadioButton, "Frame7", "Save results to this folder:", true, 240, 300, 3615, 255, 19},
+    {"Frame6", K::GroupBox, "Frame7", "", false, 480, 510, 6840, 795, 20},
+    {"Text1", K::LineEdit, "Frame6", "", false, 240, 300, 5670, 345, 21},
     {"PushButton1", K::PushButton, "Frame6", "...", false, 6000, 300, 600, 345, 22},
-    {"Option2", K::OptionButton, "Frame7", "Save results in folder of original file", false, 240, 1410, 3615,
+    {"Option2", K::RadioButton, "Frame7", "Save results in folder of original file", false, 240, 1410, 3615,
      255, 18},
     {"PushButton7", K::PushButton, nullptr, "Start Converting", false, 120, 9820, 7800, 405, 7},
     {"ProgressBar1", K::ProgressBar, nullptr, "Progress Bar", false, 120, 10340, 7800, 405, 10},
@@ -122,16 +122,16 @@ QWidget* createControl(const ControlLayout& entry, QWidget* parent)
         button->setFont(font);
         return button;
     }
-    case K::Frame:
+    case K::GroupBox:
         return new QGroupBox(caption, parent);
     case K::CheckBox: {
         auto* box = new QCheckBox(caption, parent);
         box->setChecked(entry.on);
         return box;
     }
-    case K::TextBox:
+    case K::LineEdit:
         return new QLineEdit(caption, parent);
-    case K::OptionButton: {
+    case K::RadioButton: {
         auto* option = new QRadioButton(caption, parent);
         option->setChecked(entry.on);
         return option;

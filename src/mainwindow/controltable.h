@@ -4,7 +4,8 @@ class QWidget;
 
 namespace delimora {
 
-enum class ControlKind { List, PushButton, Frame, CheckBox, TextBox, OptionButton, ProgressBar };
+// The Qt widget each control is.
+enum class ControlKind { List, PushButton, GroupBox, CheckBox, LineEdit, RadioButton, ProgressBar };
 
 // One control of the main window: where it sits (twips, relative to its container), what it
 // shows first and its place in the tab order.

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace delimora {
 
@@ -37,7 +38,6 @@ namespace {
 
 constexpr const char* kListHint = "Drag and drop files here. Double-click item to remove it. Move | line "
                                   "to right and out of window to reveal full names.";
-constexpr int kInvalidPicture = 481;
 
 // The text a field shows for a path's bytes: UTF-8 as it is, and a byte that is not part of
 // UTF-8 as its Windows-1252 character, the code page such names usually come from. "caf\xE9"
@@ -300,7 +300,7 @@ void MainWindow::connectHandlers()
     list.mouseMove = [this](int item, int y, int height) { m_listEditor->onMouseMoved(item, {y, height}); };
     list.mouseUp = [this] { m_listEditor->onMouseReleased(); };
     list.doubleClick = [this] { m_listEditor->onDoubleClick(); };
-    list.keyDown = [this](int keyCode, int shift) { m_listEditor->onKeyDown(keyCode, shift); };
+    list.deletePressed = [this] { m_listEditor->onDeletePressed(); };
 }
 
 void MainWindow::connectListFilling()
@@ -456,7 +456,7 @@ void MainWindow::loadCustomPointer(const std::string& cursorPath)
 {
     const auto cursor = loadPointerFile(cursorPath);
     if (!cursor)
-        throw Failure(kInvalidPicture, "Invalid picture", cursorPath);
+        throw Failure(error::kInvalidPicture, cursorPath);
     m_pointer->setCustomImage(*cursor);
 }
 
@@ -465,9 +465,9 @@ void MainWindow::addListColumn(const std::string& title)
     m_list->addColumn(QString::fromStdString(title));
 }
 
-void MainWindow::setListColumnWidth(int twips)
+void MainWindow::setListColumnWidth(int points)
 {
-    m_list->header()->resizeSection(0, pixels(twips));
+    m_list->header()->resizeSection(0, static_cast<int>(std::lround(points * logicalDpiX() / 72.0)));
 }
 
 std::string MainWindow::outputFolder() const

@@ -89,7 +89,7 @@ public:
     void applyStyleSheet(const std::string& sheet) override;
     void loadCustomPointer(const std::string& cursorPath) override;
     void addListColumn(const std::string& title) override;
-    void setListColumnWidth(int twips) override;
+    void setListColumnWidth(int points) override;
     void setOutputFolder(const std::string& text) override;
     void setSaveToFolder(bool selected) override;
     void setSaveBesideOriginal(bool selected) override;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kCursorFile = "HAND-M.CUR";
 constexpr std::string_view kSkinFile = "x/o.cjs";
-constexpr int kListColumnTwips = 7000;
+constexpr int kListColumnPoints = 350;  // most of the list's width
 
 std::string readWholeFile(FileSystem& fileSystem, const std::string& path)
 {
@@ -65,7 +65,7 @@ void MainWindowHandlers::startUp()
             m_sampleListCheck();
     });
     guard.step(128, [&] { m_view.addListColumn("Text File(s)"); });
-    guard.step(130, [&] { m_view.setListColumnWidth(kListColumnTwips); });
+    guard.step(130, [&] { m_view.setListColumnWidth(kListColumnPoints); });
     guard.step(132, [&] {
         // The desktop folder is asked for first, even when a folder is stored.
         const std::string desktop = desktopFolderWithSeparator(m_services.fileSystem);

@@ -20,7 +20,8 @@ public:
     virtual void loadCustomPointer(const std::string& cursorPath) = 0;
 
     virtual void addListColumn(const std::string& title) = 0;
-    virtual void setListColumnWidth(int twips) = 0;
+    // In points (1/72 inch, as font sizes), shown at the screen's resolution.
+    virtual void setListColumnWidth(int points) = 0;
 
     // The output folder's text box. A change of its text runs onOutputFolderEdited.
     virtual std::string outputFolder() const = 0;

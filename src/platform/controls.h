@@ -5,8 +5,9 @@
 
 namespace delimora {
 
-// Mouse pointer values of the main window and the list.
-enum class Pointer : int { Default = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
+// The mouse pointers of the main window and the list: the control's own, the arrow, the busy
+// pointer, and the program's own image (the hand over the buttons, the drag icon over the list).
+enum class Pointer { Default, Arrow, Hourglass, Custom };
 
 // The input list. Items are addressed from 1; an item's text is a full path.
 class FileListControl {

@@ -34,6 +34,8 @@ std::string_view errorDescription(int number)
         return "Path/File access error";
     case error::kPathNotFound:
         return "Path not found";
+    case error::kInvalidPicture:
+        return "Invalid picture";
     case error::kDialogBufferTooSmall:
         return "The file name buffer is too small";
     default:

@@ -6,8 +6,8 @@
 
 namespace delimora {
 
-// Error numbers of the failures the program knows. The numbers are printed in failure reports
-// and chosen by what the user has long seen for the same situation.
+// Error numbers of the failures the program knows: each one stands for its description, which
+// failure reports print, and lets a caller tell one failure from another.
 namespace error {
 inline constexpr int kInvalidProcedureCall = 5;
 inline constexpr int kOverflow = 6;
@@ -22,6 +22,7 @@ inline constexpr int kTooManyFiles = 67;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
+inline constexpr int kInvalidPicture = 481;  // a pointer file that is no image
 inline constexpr int kDialogBufferTooSmall = 20476;
 }  // namespace error
 

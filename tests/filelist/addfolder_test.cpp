@@ -72,10 +72,7 @@ struct SubFolderCase {
     bool scanned;
 };
 
-void PrintTo(const SubFolderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class SubFolderRules : public FolderScan, public testing::WithParamInterface<SubFolderCase> {};
 
@@ -163,11 +160,6 @@ struct UpwardLinkCase {
     const char* target;  // relative to the tree; absolute when it begins with "/"
     bool followed;
 };
-
-void PrintTo(const UpwardLinkCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LinksUpTheTree : public FolderScan, public testing::WithParamInterface<UpwardLinkCase> {};
 
@@ -286,14 +278,10 @@ TEST_F(FolderScan, OtherListingFailuresAreReportedAndTheScanGoesOn)
 
 class FilesInFolder : public FolderScan {};
 
-TEST_F(FilesInFolder, NoMatchGivesUpperBoundZero)
+TEST_F(FilesInFolder, NoMatchGivesNoNames)
 {
     tree.write("f/a.csv", "");
-    const FileNameArray names = filesInFolder(real, (tree / "f"), "*.txt");
-    EXPECT_EQ(names.upperBound(), 0);
-    EXPECT_EQ(names.lowerBound(), 0);
-    EXPECT_EQ(names[0], "");
-    EXPECT_THROW(names[1], Failure);
+    EXPECT_TRUE(filesInFolder(real, (tree / "f"), "*.txt").empty());
 }
 
 class FileCounts : public FolderScan, public testing::WithParamInterface<int> {};
@@ -309,13 +297,10 @@ TEST_P(FileCounts, AllMatchesComeBackInOrder)
     for (int i = count - 1; i >= 0; --i)
         tree.write("f/" + nameOf(i), "");
     tree.write("f/other.csv", "");
-    const FileNameArray names = filesInFolder(real, (tree / "f") + "/", "*.txt");
-    ASSERT_EQ(names.upperBound(), count);
-    EXPECT_EQ(names.lowerBound(), 1);
-    for (int index = 1; index <= count; ++index)
-        EXPECT_EQ(names[index], nameOf(index - 1));
-    EXPECT_THROW(names[count + 1], Failure);
-    EXPECT_THROW(names[0], Failure);
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i)
+        expected.push_back(nameOf(i));
+    EXPECT_EQ(filesInFolder(real, (tree / "f") + "/", "*.txt"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, FileCounts, testing::Values(1, 100, 101, 151),
@@ -330,16 +315,13 @@ TEST_F(FilesInFolder, StarDotStarTakesEveryFileButNoFolder)
     tree.write("f/data.csv", "");
     tree.makeFolder("f/sub.d");
     tree.makeLink("f/dangling.txt", (tree / "nothing"));
-    const FileNameArray names = filesInFolder(real, (tree / "f"), "*.*");
-    ASSERT_EQ(names.upperBound(), 3);
-    EXPECT_EQ(names[1], ".hidden");
-    EXPECT_EQ(names[2], "data.csv");
-    EXPECT_EQ(names[3], "README");
+    EXPECT_EQ(filesInFolder(real, (tree / "f"), "*.*"),
+              (std::vector<std::string>{".hidden", "data.csv", "README"}));
 }
 
 TEST_F(FilesInFolder, AMissingFolderHoldsNothingButOtherTroubleFails)
 {
-    EXPECT_EQ(filesInFolder(real, (tree / "missing"), "*.*").upperBound(), 0);
+    EXPECT_TRUE(filesInFolder(real, (tree / "missing"), "*.*").empty());
     tree.write("f/a.txt", "");
     fake::DecoratedFileSystem fileSystem(real);
     fileSystem.searchFailures[(tree / "f")] = error::kDeviceIoError;
@@ -351,11 +333,6 @@ struct NameCase {
     const char* text;
     bool unsupported;
 };
-
-void PrintTo(const NameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class UnsupportedCharacters : public testing::TestWithParam<NameCase> {};
 

@@ -45,12 +45,7 @@ TEST_F(ListEditing, DoubleClickAndDeleteRemoveTheSelectedItemOnly)
     EXPECT_EQ(list.items, (Items{"/a", "/c", "/d"}));
 
     list.select(1);
-    editor.onKeyDown(FileListEditor::kDeleteKey, 1 /* shift held */);
-    EXPECT_EQ(list.items, (Items{"/c", "/d"}));
-
-    list.select(1);
-    editor.onKeyDown(8 /* backspace */, 0);
-    editor.onKeyDown(45 /* insert */, 0);
+    editor.onDeletePressed();
     EXPECT_EQ(list.items, (Items{"/c", "/d"}));
 }
 
@@ -61,7 +56,7 @@ TEST_F(ListEditing, NothingIsRemovedWithoutSelectionOrFromAnEmptyList)
     EXPECT_EQ(list.items.size(), 4u);
 
     list.items.clear();
-    editor.onKeyDown(FileListEditor::kDeleteKey, 0);
+    editor.onDeletePressed();
     editor.onDoubleClick();
     EXPECT_TRUE(list.items.empty());
     EXPECT_TRUE(dialogs.messages.empty());
@@ -72,7 +67,7 @@ TEST_F(ListEditing, BusyWindowKeepsEveryEntry)
     windowPointer.current = Pointer::Hourglass;
     list.select(1);
     editor.onDoubleClick();
-    editor.onKeyDown(FileListEditor::kDeleteKey, 0);
+    editor.onDeletePressed();
     editor.clearList();
     EXPECT_EQ(list.items.size(), 4u);
 
@@ -101,10 +96,7 @@ struct DragCase {
     int selectedAfter;
 };
 
-void PrintTo(const DragCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class Reordering : public ListEditing, public testing::WithParamInterface<DragCase> {};
 
@@ -149,7 +141,7 @@ TEST_F(ListEditing, DraggedEntryRemovedMeanwhileIsNotExchanged)
     list.select(2);
     editor.onItemClicked();
     editor.onMousePressed();
-    editor.onKeyDown(FileListEditor::kDeleteKey, 0);  // removes "/b", the dragged entry
+    editor.onDeletePressed();  // removes "/b", the dragged entry
     editor.onMouseMoved(1, {80, 170});
     EXPECT_EQ(list.items, (Items{"/a", "/c", "/d"}));
     EXPECT_EQ(editor.draggedItem(), 0);
@@ -181,11 +173,6 @@ struct ScrollCase {
     int y;
     std::vector<int> madeVisible;
 };
-
-void PrintTo(const ScrollCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class AutoScroll : public ListEditing, public testing::WithParamInterface<ScrollCase> {};
 

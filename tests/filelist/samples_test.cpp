@@ -36,10 +36,7 @@ struct ScrambleCase {
     std::string scrambled;
 };
 
-void PrintTo(const ScrambleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class Scrambling : public testing::TestWithParam<ScrambleCase> {};
 
@@ -243,11 +240,6 @@ struct ShippedSample {
     bool windows1252 = false;
 };
 
-void PrintTo(const ShippedSample& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // Windows-1252 as far as the legacy sample uses it: Latin-1 letters and the euro sign.
 std::string fromWindows1252(const std::string& text)
 {
@@ -330,9 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShippedSamples, AreAllCoveredAndShowOffEveryKind)
 {
     PosixFileSystem fileSystem;
-    const FileNameArray names = filesInFolder(fileSystem, DELIMORA_PROGRAM_DIR "/Samples", "*.*");
-    EXPECT_GE(names.upperBound(), 4);
-    EXPECT_LE(names.upperBound(), 6);
+    const std::vector<std::string> names = filesInFolder(fileSystem, DELIMORA_PROGRAM_DIR "/Samples", "*.*");
+    EXPECT_GE(names.size(), 4u);
+    EXPECT_LE(names.size(), 6u);
     const std::string special = test::readFile(DELIMORA_PROGRAM_DIR "/Samples/special-characters.txt");
     for (const char* shown : {"&", "\"", "'", "<", ">", "\xC3\xA8"})
         EXPECT_NE(special.find(shown), std::string::npos) << shown;

@@ -265,15 +265,8 @@ void FileListView::keyPressEvent(QKeyEvent* event)
             showCurrentEntry();
         return;
     }
-    int shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier)
-        shift |= 1;
-    if (event->modifiers() & Qt::ControlModifier)
-        shift |= 2;
-    if (event->modifiers() & Qt::AltModifier)
-        shift |= 4;
-    if (m_handlers.keyDown)
-        m_handlers.keyDown(46, shift);
+    if (m_handlers.deletePressed)
+        m_handlers.deletePressed();
     event->accept();
 }
 

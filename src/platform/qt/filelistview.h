@@ -57,7 +57,7 @@ public:
         std::function<void(int itemUnderCursor, int y, int height)> mouseMove;
         std::function<void()> mouseUp;
         std::function<void()> doubleClick;
-        std::function<void(int keyCode, int shift)> keyDown;
+        std::function<void()> deletePressed;  // with any of Shift, Ctrl and Alt
         // Drag and drop from outside: whether the data would be taken, and taking it.
         std::function<bool(const QMimeData&)> dragOver;
         std::function<void(const QMimeData&)> drop;
