@@ -15,11 +15,7 @@ seconds="${FUZZ_SECONDS:-120}"
 "$root/scripts/install-deps.sh" clang-14 libclang-rt-14-dev libxml2-dev cmake make
 
 mkdir -p "$build"
-cmake -S "$root" -B "$build" \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDELIMORA_SANITIZE=ON -DDELIMORA_FUZZ=ON \
-    -DDELIMORA_BUILD_GUI=OFF -DDELIMORA_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 \
+(cd "$root" && cmake --preset fuzz -B "$build") > "$build.configure.log" 2>&1 \
     || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j2 --target transform_fuzzer
 
