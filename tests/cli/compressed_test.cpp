@@ -38,10 +38,7 @@ struct Format {
     const char* suffix;
 };
 
-void PrintTo(const Format& format, std::ostream* out)
-{
-    *out << format.name;
-}
+using delimora::PrintTo;
 
 class CompressedInputs : public testing::TestWithParam<Format> {};
 

@@ -43,10 +43,7 @@ struct ReportCase {
     const char* printed;
 };
 
-void PrintTo(const ReportCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class ConsoleFailures : public testing::TestWithParam<ReportCase> {};
 
@@ -83,11 +80,6 @@ struct EscapeCase {
     std::string text;
     std::string shown;
 };
-
-void PrintTo(const EscapeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TerminalText : public testing::TestWithParam<EscapeCase> {};
 

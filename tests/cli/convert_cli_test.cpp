@@ -70,10 +70,7 @@ struct OptionCase {
     bool rowTags;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class ConvertOptions : public testing::TestWithParam<OptionCase> {};
 
@@ -172,11 +169,6 @@ struct UsageCase {
     std::string message;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ConvertUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(ConvertUsage, IsRefusedWithExitCode2)
@@ -241,11 +233,6 @@ struct FolderCase {
     std::vector<std::string> outputs;  // every output that exists afterwards
     std::string summary;
 };
-
-void PrintTo(const FolderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ConvertFolders : public testing::TestWithParam<FolderCase> {};
 

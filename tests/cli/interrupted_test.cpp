@@ -3,6 +3,7 @@
 
 #include "fakes/childprocess.h"
 #include "fakes/tempfolder.h"
+#include "fakes/testnames.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ int waitFor(pid_t child)
 const std::string kProgram = std::string(DELIMORA_PROGRAM_DIR) + "/delimora-convert";
 
 enum class Temporary { Unnamed, Named };
+using delimora::PrintTo;
 
 // Starts the converter; `named` forces the hidden temporary files of a file system without
 // unnamed ones.

@@ -67,10 +67,7 @@ struct JobsCase {
     std::vector<std::string> arguments;
 };
 
-void PrintTo(const JobsCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class SeveralJobs : public testing::TestWithParam<JobsCase> {};
 
@@ -121,11 +118,6 @@ struct OtherNameCase {
     const char* input;   // the second input
     bool oldResult;      // p/a.xml exists before the run
 };
-
-void PrintTo(const OtherNameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OtherNamesOfAResult : public testing::TestWithParam<OtherNameCase> {};
 

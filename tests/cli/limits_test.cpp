@@ -22,10 +22,7 @@ struct LimitCase {
     bool addressSpace = false;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class Limits : public testing::TestWithParam<LimitCase> {};
 

@@ -135,10 +135,7 @@ struct StreamCase {
     std::vector<std::string> options;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 std::string sample(const std::string& name)
 {

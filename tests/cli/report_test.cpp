@@ -33,10 +33,7 @@ struct ReportPathCase {
                                          // standard output's file when the shell redirects it
 };
 
-void PrintTo(const ReportPathCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class ReportPaths : public testing::TestWithParam<ReportPathCase> {};
 

@@ -16,10 +16,7 @@ struct OutputCase {
     std::string error;  // all of standard error
 };
 
-void PrintTo(const OutputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class UnwritableStandardOutput : public testing::TestWithParam<OutputCase> {};
 

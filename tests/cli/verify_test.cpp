@@ -115,6 +115,8 @@ struct AlterationCase {
     const char* to;
 };
 
+using delimora::PrintTo;
+
 class AlteredResults : public testing::TestWithParam<AlterationCase> {};
 
 TEST_P(AlteredResults, AreDiscardedAndTheOldResultKept)

@@ -25,10 +25,7 @@ struct ScanCase {
     std::string separator = ",";
 };
 
-void PrintTo(const ScanCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 std::vector<std::string> linesOf(const std::string& text, std::size_t blockSize, ByteScan scan)
 {

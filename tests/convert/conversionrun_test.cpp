@@ -160,10 +160,7 @@ struct FolderCase {
     bool refused;
 };
 
-void PrintTo(const FolderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class OutputFolderCheck : public ConversionRunTest, public testing::WithParamInterface<FolderCase> {};
 
@@ -203,11 +200,6 @@ struct NameCase {
     const char* input;
     const char* output;
 };
-
-void PrintTo(const NameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OutputNames : public testing::TestWithParam<NameCase> {};
 
@@ -548,11 +540,6 @@ struct InputChange {
     std::function<void(const test::TempFolder&, const std::string& input)> change;
     bool reported;
 };
-
-void PrintTo(const InputChange& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class InputChanges : public ConversionRunTest, public testing::WithParamInterface<InputChange> {};
 

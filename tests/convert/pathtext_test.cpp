@@ -16,10 +16,7 @@ struct PathCase {
     const char* fixed;
 };
 
-void PrintTo(const PathCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class PathHelpers : public testing::TestWithParam<PathCase> {};
 

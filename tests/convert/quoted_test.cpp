@@ -4,6 +4,7 @@
 
 #include "fakes/quotedreading.h"
 #include "fakes/reportdescription.h"
+#include "fakes/testnames.h"
 #include "fakes/xmlcheck.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ struct QuotedCase {
     std::vector<XmlRow> rows;  // as a parser reads them back
 };
 
-void PrintTo(const QuotedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 // Each case also runs with read blocks of a few bytes, so that records span block boundaries.
 class QuotedFields : public testing::TestWithParam<std::tuple<QuotedCase, std::size_t>> {};

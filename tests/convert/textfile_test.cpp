@@ -18,10 +18,7 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
-void PrintTo(const LinesCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 // Every line of the file at `path`.
 std::vector<std::string> linesOf(FileSystem& fileSystem, const std::string& path)

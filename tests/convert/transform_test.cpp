@@ -25,10 +25,7 @@ struct TransformCase {
     std::string expected;
 };
 
-void PrintTo(const TransformCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class Transform : public testing::TestWithParam<TransformCase> {};
 
@@ -236,11 +233,6 @@ struct NameCase {
     TextEncoding encoding;
     std::string expected;
 };
-
-void PrintTo(const NameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class XmlNames : public testing::TestWithParam<NameCase> {};
 
@@ -532,11 +524,6 @@ struct NameCutCase {
     int namesCut;
     std::size_t firstCutColumn;
 };
-
-void PrintTo(const NameCutCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class NameCuts : public testing::TestWithParam<NameCutCase> {};
 

@@ -3,6 +3,7 @@
 
 #include "fakes/childprocess.h"
 #include "fakes/tempfolder.h"
+#include "fakes/testnames.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace {
 using test::readFile;
 
 enum class Temporary { Unnamed, Named };
+using delimora::PrintTo;
 
 [[noreturn]] void execute(const std::vector<std::string>& command)
 {

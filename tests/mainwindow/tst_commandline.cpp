@@ -1,7 +1,6 @@
 // Files and folders named on the window's command line, as a file manager's "Open with" names
 // them: they reach the list exactly as a drop of them does; --help and --version answer instead.
 
-#include "mainwindow/listfilling.h"
 #include "mainwindow/windowcommandline.h"
 #include "useractions.h"
 #include "windowfixture.h"

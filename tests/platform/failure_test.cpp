@@ -53,6 +53,8 @@ struct ErrnoCase {
     int number;
 };
 
+using delimora::PrintTo;
+
 class FailureFromErrno : public testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(FailureFromErrno, MapsToTheKnownNumber)

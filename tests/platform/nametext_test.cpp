@@ -18,10 +18,7 @@ struct WildcardCase {
     bool matches;
 };
 
-void PrintTo(const WildcardCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class Wildcards : public testing::TestWithParam<WildcardCase> {};
 
@@ -88,11 +85,6 @@ struct SequenceCase {
     std::string bytes;
     int length;  // of the sequence at the start; 0 when there is none
 };
-
-void PrintTo(const SequenceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Utf8Sequences : public testing::TestWithParam<SequenceCase> {};
 

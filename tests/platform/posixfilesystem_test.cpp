@@ -50,10 +50,7 @@ struct AttributeCase {
     int expected;
 };
 
-void PrintTo(const AttributeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using delimora::PrintTo;
 
 class Attributes : public testing::TestWithParam<AttributeCase> {
 protected:
@@ -294,11 +291,6 @@ struct ModeCase {
     mode_t expected;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ReplacedModes : public testing::TestWithParam<std::tuple<TemporaryFiles, ModeCase>> {};
 
 // Only the permission bits of an old output carry over, also those the umask would take.
@@ -338,11 +330,6 @@ struct UnchangeableModeCase {
     mode_t old;
     bool replaced;  // the mask gives a new file the old mode, so nothing needs changing
 };
-
-void PrintTo(const UnchangeableModeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class UnchangeableModes : public testing::TestWithParam<std::tuple<TemporaryFiles, UnchangeableModeCase>> {};
 
@@ -587,11 +574,6 @@ struct DataFolderCase {
     const char* dataEntry;  // what lies where an install puts the data: "folder", "file" or nothing
     bool installed;         // expected: the data folder (else the executable's folder)
 };
-
-void PrintTo(const DataFolderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ProgramDataFolder : public testing::TestWithParam<DataFolderCase> {};
 
