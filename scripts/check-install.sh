@@ -113,13 +113,34 @@ for page in delimora delimora-convert; do
     quiet "man -l warns on $page.1" man_warnings "$prefix/share/man/man1/$page.1.gz"
     quiet "groff warns on $page.1" groff_warnings "$prefix/share/man/man1/$page.1.gz"
 done
-# Every option of --help is described in the manual page and offered by the completion.
-options="$("$prefix/bin/delimora-convert" --help | grep -oE -- '--[a-z-]+' | sort -u)"
-manual="$(MANWIDTH=200 man -l "$prefix/share/man/man1/delimora-convert.1.gz" 2>/dev/null)"
-[ -n "$options" ] || problem "delimora-convert --help names no options"
-for option in $options; do
-    grep -qe "$option" <<< "$manual" || problem "delimora-convert(1) does not describe $option"
+# Every option of each program's --help has an entry of its own in the OPTIONS section of its
+# manual page, with a description; the converter's options are offered by the completions too.
+# Prints the options of a manual page's OPTIONS section that come with a description.
+described_options() {
+    MANWIDTH=200 man -l "$1" 2>/dev/null | awk '
+        /^[A-Z]/ { options = ($0 == "OPTIONS"); term = ""; next }
+        !options { next }
+        /^       -/ {
+            if ($0 ~ /^       [^ ].*[^ ]   +[^ ]/) print; else term = $0
+            next
+        }
+        /^              +[^ ]/ && term != "" { print term; term = "" }
+    ' | grep -oE -- '--[a-z-]+' | sort -u
+}
+for program in delimora delimora-convert; do
+    helped="$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help | grep -oE -- '--[a-z-]+' | sort -u)"
+    [ -n "$helped" ] || problem "$program --help names no options"
+    described="$(described_options "$prefix/share/man/man1/$program.1.gz")"
+    for option in $helped; do
+        grep -qxe "$option" <<< "$described" || problem "$program(1) does not describe $option in its OPTIONS"
+    done
 done
+options="$("$prefix/bin/delimora-convert" --help | grep -oE -- '--[a-z-]+' | sort -u)"
+# The window's check boxes by their captions, as the window shows them.
+manual="$(MANWIDTH=200 man -l "$prefix/share/man/man1/delimora.1.gz" 2>/dev/null | tr -s ' \n' '  ')"
+while IFS= read -r caption; do
+    grep -qF "$caption" <<< "$manual" || problem "delimora(1) does not name the check box \"$caption\""
+done < <(sed -n 's/.*K::CheckBox, "[^"]*", "\([^"\\]*\).*/\1/p' "$root/src/mainwindow/controltable.cpp" | sed 's/ *$//; s/ ($//')
 
 step "bash completion"
 completion="$prefix/share/bash-completion/completions/delimora-convert"
@@ -245,6 +266,16 @@ for file in x/o.cjs HAND-M.CUR Samples/; do
     grep -E "\"$prefix/share/delimora/$file\".* = [0-9]+$" "$work/window.trace" > /dev/null \
         || problem "the installed window did not open share/delimora/$file"
 done
+
+step "a build without the tests"
+# Qt Test, Xvfb and the benchmark are the tests' alone; the window and its icons are built without them.
+cmake -S "$root" -B "$work/no-tests" -DDELIMORA_BUILD_TESTS=OFF > "$work/no-tests.log" 2>&1 \
+    || { cat "$work/no-tests.log" >&2; problem "the build without tests does not configure"; }
+for entry in Qt6Test_DIR DELIMORA_XVFB GTest_DIR; do
+    grep -q "^$entry:" "$work/no-tests/CMakeCache.txt" 2> /dev/null && problem "the build without tests looks for $entry"
+done
+[ ! -d "$work/no-tests/bench" ] || problem "the build without tests builds the benchmark"
+grep -q '^RSVG_CONVERT:' "$work/no-tests/CMakeCache.txt" 2> /dev/null || problem "the build without tests renders no icons"
 
 step "Debian package"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.log" 2>&1 \
