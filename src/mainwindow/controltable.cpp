@@ -31,7 +31,8 @@ constexpr ControlLayout kControls[] = {
     {"Check1", K::CheckBox, "Frame1", "There is a header row in text file(s)", true, 225, 300, 3375, 255, 5},
     // Shares the header-row box's tab index: it comes right after it, in the order of this table.
     {"Check3", K::CheckBox, "Frame1", "Quoted fields (\"a,b\" is one value)", false, 3720, 300, 3855, 255, 5},
-    {"Frame3", K::GroupBox, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795, 11},
+    {"Frame3", K::GroupBox, "Frame1", "Separating character(s) in text file(s)", false, 240, 630, 7335, 795,
+     11},
     {"Text3", K::LineEdit, "Frame3", ",", false, 240, 300, 3120, 345, 12},
     // Right after the separator box in the tab order, which it stands for while ticked.
     {"Check4", K::CheckBox, "Frame3", "Detect separator and quotes", false, 3600, 345, 3615, 255, 12},
