@@ -411,6 +411,26 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         note.quoteOpensField = notes.quoteOpensField;
         tell(note);
     }
+    if (converted && settings.transform->notes().longValues > 0) {
+        FileNote note;
+        note.kind = FileNote::Kind::LongValues;
+        note.input = input;
+        note.output = outputPath;
+        note.values = settings.transform->notes().longValues;
+        note.firstValueLine = settings.transform->notes().firstLongValueLine;
+        tell(note);
+    }
+    if (converted && settings.transform->notes().utf8Held) {
+        const TransformNotes& notes = settings.transform->notes();
+        FileNote note;
+        note.kind = FileNote::Kind::ReadAsWindows1252;
+        note.input = input;
+        note.output = outputPath;
+        note.strayByte = notes.strayByte;
+        note.strayLine = notes.strayLine;
+        note.strayColumn = notes.strayColumn;
+        tell(note);
+    }
     done(converted ? FileOutcome::Status::Converted : FileOutcome::Status::Failed);
 }
 

@@ -1,5 +1,7 @@
 #include "convert/decodinginput.h"
 
+#include "platform/nametext.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -323,6 +325,156 @@ std::size_t DecodingInput::decodePlainRun(std::size_t at)
     m_decodedEnd = static_cast<std::size_t>(out - m_out);
 #endif
     return at;
+}
+
+std::size_t Utf8Survey::read(char* buffer, std::size_t capacity)
+{
+    const std::size_t count = m_input.read(buffer, capacity);
+    if (m_strayLine == 0 || !m_heldUtf8)
+        look(reinterpret_cast<const unsigned char*>(buffer), count, count == 0 && capacity > 0);
+    return count;
+}
+
+void Utf8Survey::rewind()
+{
+    m_input.rewind();
+    m_heldUtf8 = false;
+    m_strayByte = 0;
+    m_strayLine = 0;
+    m_strayColumn = 0;
+    m_line = 1;
+    m_column = 1;
+    m_afterCarriageReturn = false;
+    m_atStart = true;
+    m_carrySize = 0;
+}
+
+bool Utf8Survey::heldUtf8()
+{
+    // A sequence cut by the end of the file is no sequence.
+    if (m_carrySize > 0)
+        look(nullptr, 0, true);
+    return m_heldUtf8;
+}
+
+std::size_t Utf8Survey::lookAt(const unsigned char* at, std::size_t available, bool atEnd)
+{
+    const unsigned char byte = at[0];
+    if (byte < 0x80) {
+        m_atStart = false;
+        // Lines and columns as the line reader counts them: CR LF is one line end.
+        if (byte == '\n') {
+            if (!m_afterCarriageReturn) {
+                ++m_line;
+                m_column = 1;
+            }
+        } else if (byte == '\r') {
+            ++m_line;
+            m_column = 1;
+        } else {
+            ++m_column;
+        }
+        m_afterCarriageReturn = byte == '\r';
+        return 1;
+    }
+    m_afterCarriageReturn = false;
+    const std::size_t wanted = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    if (available < wanted && !atEnd)
+        return 0;
+    const int length = utf8SequenceLength(
+        std::string_view(reinterpret_cast<const char*>(at), std::min<std::size_t>(available, 4)));
+    if (length > 1) {
+        // The line reader drops a byte-order mark at the start: it is no character of the file.
+        const bool mark = m_atStart && length == 3 && at[1] == 0xBB && at[2] == 0xBF && byte == 0xEF;
+        if (!mark) {
+            m_heldUtf8 = true;
+            ++m_column;
+        }
+        m_atStart = false;
+        return static_cast<std::size_t>(length);
+    }
+    if (m_strayLine == 0) {
+        m_strayByte = byte;
+        m_strayLine = m_line;
+        m_strayColumn = m_column;
+    }
+    m_atStart = false;
+    ++m_column;
+    return 1;
+}
+
+void Utf8Survey::look(const unsigned char* bytes, std::size_t count, bool atEnd)
+{
+    std::size_t at = 0;
+    if (m_carrySize > 0) {
+        // The cut sequence, completed by the first bytes read now.
+        unsigned char joined[8];
+        const std::size_t carried = m_carrySize;
+        const std::size_t taken = std::min<std::size_t>(count, 4);
+        std::memcpy(joined, m_carry, carried);
+        if (taken > 0)
+            std::memcpy(joined + carried, bytes, taken);
+        const std::size_t joinedSize = carried + taken;
+        std::size_t position = 0;
+        m_carrySize = 0;
+        while (position < carried) {
+            const std::size_t covered = lookAt(joined + position, joinedSize - position, atEnd);
+            if (covered == 0) {
+                // Still cut: what there is waits for the next read.
+                m_carrySize = joinedSize - position;
+                std::memcpy(m_carry, joined + position, m_carrySize);
+                return;
+            }
+            position += covered;
+        }
+        at = position - carried;
+    }
+    while (at < count) {
+        if (m_strayLine != 0) {
+            if (m_heldUtf8)
+                return;
+            // Only a multi-byte sequence is looked for now: plain ASCII goes eight bytes at a time.
+            while (at + 8 <= count) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                if ((word & 0x8080808080808080ull) != 0)
+                    break;
+                at += 8;
+            }
+            if (at >= count)
+                return;
+            if (bytes[at] < 0x80) {
+                ++at;
+                continue;
+            }
+        } else {
+            // Plain ASCII without line ends, eight bytes at a time.
+            while (at + 8 <= count) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                const auto hasByte = [word](std::uint64_t pattern) {
+                    const std::uint64_t x = word ^ pattern;
+                    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+                };
+                if ((word & 0x8080808080808080ull) != 0 || hasByte(0x0A0A0A0A0A0A0A0Aull) ||
+                    hasByte(0x0D0D0D0D0D0D0D0Dull))
+                    break;
+                m_column += 8;
+                m_afterCarriageReturn = false;
+                m_atStart = false;
+                at += 8;
+            }
+            if (at >= count)
+                return;
+        }
+        const std::size_t covered = lookAt(bytes + at, count - at, atEnd);
+        if (covered == 0) {
+            m_carrySize = count - at;
+            std::memcpy(m_carry, bytes + at, m_carrySize);
+            return;
+        }
+        at += covered;
+    }
 }
 
 }  // namespace delimora

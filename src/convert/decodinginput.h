@@ -75,4 +75,47 @@ private:
     bool m_afterCarriageReturn = false;
 };
 
+// An input read as Windows-1252 because it is not UTF-8, looked through as it is read for the
+// facts a user needs to read it otherwise: the first byte that is not part of valid UTF-8,
+// where it stands, and whether the file also holds valid multi-byte UTF-8 sequences (a UTF-8
+// byte-order mark at the start does not count). Once both are known, reading costs nothing more.
+class Utf8Survey final : public InputFile {
+public:
+    explicit Utf8Survey(InputFile& input)
+        : m_input(input)
+    {
+    }
+
+    std::size_t read(char* buffer, std::size_t capacity) override;
+    std::uint64_t size() const override { return m_input.size(); }
+    void rewind() override;
+
+    // What was read so far; call it once reading has stopped (the file read to its end).
+    bool heldUtf8();
+    // The first byte that is not part of valid UTF-8, with its line and column (characters, as
+    // the report counts them); line 0 when there was none.
+    unsigned char strayByte() const { return m_strayByte; }
+    std::uint64_t strayLine() const { return m_strayLine; }
+    std::uint64_t strayColumn() const { return m_strayColumn; }
+
+private:
+    void look(const unsigned char* bytes, std::size_t count, bool atEnd);
+    // Looks at the character that starts at `at` (`available` bytes readable); returns the bytes
+    // it covers, or 0 when more must be read to tell.
+    std::size_t lookAt(const unsigned char* at, std::size_t available, bool atEnd);
+
+    InputFile& m_input;
+    bool m_heldUtf8 = false;
+    unsigned char m_strayByte = 0;
+    std::uint64_t m_strayLine = 0;
+    std::uint64_t m_strayColumn = 0;
+    std::uint64_t m_line = 1;
+    std::uint64_t m_column = 1;
+    bool m_afterCarriageReturn = false;
+    bool m_atStart = true;
+    // The start of a sequence that the end of a read cut.
+    unsigned char m_carry[4] = {};
+    std::size_t m_carrySize = 0;
+};
+
 }  // namespace delimora

@@ -16,6 +16,20 @@ std::string leftOutDetail(const FileNote& note)
                : std::to_string(note.rows) + " rows, the first on line " + std::to_string(note.firstLine);
 }
 
+std::string longValuesDetail(const FileNote& note)
+{
+    return note.values == 1 ? "1 value, line " + std::to_string(note.firstValueLine)
+                            : std::to_string(note.values) + " values, the first ends on line " +
+                                  std::to_string(note.firstValueLine);
+}
+
+std::string strayByteText(const FileNote& note)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + kDigits[note.strayByte >> 4] + kDigits[note.strayByte & 0x0F] +
+           " at line " + std::to_string(note.strayLine) + ", column " + std::to_string(note.strayColumn);
+}
+
 }  // namespace
 
 std::string noteLine(const FileNote& note)
@@ -37,6 +51,17 @@ std::string noteLine(const FileNote& note)
     case FileNote::Kind::ResultReplaced:
         return note.output + ": the result of " + note.replacedInput + " was replaced by the result of " +
                note.input + ".";
+    case FileNote::Kind::LongValues:
+        return note.input + ": " +
+               (note.values == 1 ? "1 value is" : std::to_string(note.values) + " values are") +
+               " longer than " + std::to_string(kParserTextLimit) + " bytes (" +
+               (note.values == 1 ? "line " : "the first ends on line ") +
+               std::to_string(note.firstValueLine) + "). " + (note.values == 1 ? "It was" : "They were") +
+               " written whole, as cutting would lose data; XML parsers with their default limits "
+               "refuse text that long.";
+    case FileNote::Kind::ReadAsWindows1252:
+        return note.input + ": read as Windows-1252 because of " + strayByteText(note) +
+               "; --encoding utf-8 keeps its UTF-8 text";
     }
     return note.input;
 }
@@ -53,6 +78,14 @@ void RunNotes::fileNote(const FileNote& note)
     case FileNote::Kind::ResultReplaced:
         if (++m_replacedCount <= kFilesListed)
             m_replaced.push_back(note);
+        break;
+    case FileNote::Kind::LongValues:
+        if (++m_longValuesCount <= kFilesListed)
+            m_longValues.push_back(note);
+        break;
+    case FileNote::Kind::ReadAsWindows1252:
+        if (++m_windows1252Count <= kFilesListed)
+            m_windows1252.push_back(note);
         break;
     }
 }
@@ -88,6 +121,25 @@ std::string RunNotes::message() const
             text += "\r" + note.output + ": the result of " + note.replacedInput +
                     " was replaced by the result of " + note.input;
         more(m_replacedCount);
+    }
+    if (m_longValuesCount > 0) {
+        paragraph();
+        text += "Values longer than " + std::to_string(kParserTextLimit) + " bytes were written whole in " +
+                counted(m_longValuesCount, "file", "files") +
+                ": cutting them would lose data, but XML parsers with their default limits refuse "
+                "text that long.";
+        for (const FileNote& note : m_longValues)
+            text += "\r" + note.input + " (" + longValuesDetail(note) + ")";
+        more(m_longValuesCount);
+    }
+    if (m_windows1252Count > 0) {
+        paragraph();
+        text += counted(m_windows1252Count, "file was", "files were") + " read as Windows-1252, though " +
+                (m_windows1252Count == 1 ? "it holds" : "they hold") +
+                " UTF-8 text as well: a byte that is not UTF-8 decides the whole file.";
+        for (const FileNote& note : m_windows1252)
+            text += "\r" + note.input + " (" + strayByteText(note) + ")";
+        more(m_windows1252Count);
     }
     if (m_passedOver > 0) {
         paragraph();

@@ -14,8 +14,10 @@ namespace delimora {
 
 struct FileNote {
     enum class Kind {
-        ValuesLeftOut,   // rows with more fields than columns: the extra values are not written
-        ResultReplaced,  // the result replaced the result of an earlier file of the same run
+        ValuesLeftOut,      // rows with more fields than columns: the extra values are not written
+        ResultReplaced,     // the result replaced the result of an earlier file of the same run
+        LongValues,         // values too long for parsers with their default limits, written whole
+        ReadAsWindows1252,  // not UTF-8, so read as Windows-1252, though it holds UTF-8 text too
     };
     Kind kind = Kind::ValuesLeftOut;
     std::string input;
@@ -27,7 +29,17 @@ struct FileNote {
     bool quoteOpensField = false;
     // ResultReplaced: the input whose result was replaced.
     std::string replacedInput;
+    // LongValues: how many values, and the line where the first ends.
+    std::uint64_t values = 0;
+    std::uint64_t firstValueLine = 0;
+    // ReadAsWindows1252: the first byte that is not part of valid UTF-8, its line and column.
+    unsigned char strayByte = 0;
+    std::uint64_t strayLine = 0;
+    std::uint64_t strayColumn = 0;
 };
+
+// Values longer than this many bytes are refused by XML parsers that keep their default limits.
+inline constexpr std::uint64_t kParserTextLimit = 10'000'000;
 
 // Told about the notes of a run, file by file, in the order the files are done.
 class FileNoteListener {
@@ -39,6 +51,8 @@ public:
 // The note as the command line prints it, one line:
 //   "in/a.csv: 2 rows have more fields than there are columns; their extra values were left
 //    out (the first on line 4). Fields begin with a quotation mark: try --quoted."
+//   "in/b.csv: read as Windows-1252 because of byte 0xE9 at line 3, column 7; --encoding utf-8
+//    keeps its UTF-8 text"
 std::string noteLine(const FileNote& note);
 
 // Gathers the notes of a run for the window's message at its end. It keeps the first few files
@@ -54,7 +68,11 @@ public:
     void fileNote(const FileNote& note) override;
     // An input found by scanning a folder, passed over because it is a result of this conversion.
     void passedOver() { ++m_passedOver; }
-    bool empty() const { return m_leftOutCount == 0 && m_replacedCount == 0 && m_passedOver == 0; }
+    bool empty() const
+    {
+        return m_leftOutCount == 0 && m_replacedCount == 0 && m_longValuesCount == 0 &&
+               m_windows1252Count == 0 && m_passedOver == 0;
+    }
     void clear() { *this = RunNotes(); }
     std::string message() const;
 
@@ -64,6 +82,10 @@ private:
     bool m_quotesSeen = false;
     std::vector<FileNote> m_replaced;
     std::size_t m_replacedCount = 0;
+    std::vector<FileNote> m_longValues;
+    std::size_t m_longValuesCount = 0;
+    std::vector<FileNote> m_windows1252;
+    std::size_t m_windows1252Count = 0;
     std::size_t m_passedOver = 0;
 };
 

@@ -601,6 +601,7 @@ void RowWriter::startRow(XmlWriter& writer, bool rowTags, YieldPlaces& places)
     m_layout = rowTags ? 1 : 0;
     m_column = 0;
     m_nameAt = 0;
+    m_valueBytes = 0;
     if (m_names.count == ColumnNames::kOpenEnded)
         m_openColumns = 1;
     if (columnCount() > 0) {
@@ -616,6 +617,7 @@ bool RowWriter::writeValue(XmlWriter& writer, std::string_view text)
     // Fields beyond the columns are not written, but they too decide the encoding.
     if (m_column >= columnCount())
         return true;
+    countValueBytes(text.size());
     writeEscaped(writer, text);
     return true;
 }
@@ -633,6 +635,7 @@ std::size_t RowWriter::writePart(XmlWriter& writer, std::string_view part, bool 
                 writeMarkup(writer, m_column + 1);
             }
             ++m_column;
+            m_valueBytes = 0;
         });
     if (used == std::string_view::npos)
         return used;
@@ -686,6 +689,7 @@ void RowWriter::appendMarkup(XmlWriter& writer, bool rowTags, std::size_t index)
     m_layout = rowTags ? 1 : 0;
     if (index == 0)
         m_nameAt = 0;
+    m_valueBytes = 0;
     writeMarkup(writer, index);
 }
 
@@ -697,6 +701,7 @@ void RowWriter::appendOpenEndedMarkup(XmlWriter& writer, bool rowTags, std::size
 
 void RowWriter::appendValue(XmlWriter& writer, std::string_view value, bool slackBehind)
 {
+    countValueBytes(value.size());
     if (slackBehind) {
         writeEscaped(writer, value);
         return;

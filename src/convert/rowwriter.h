@@ -4,6 +4,7 @@
 // table, plain runs copied whole) between the markup prepared for the file.
 
 #include "convert/bytescan.h"
+#include "convert/filenotes.h"
 #include "convert/xmltext.h"
 
 #include <algorithm>
@@ -147,6 +148,12 @@ public:
     std::uint64_t longRows() const { return m_longRows; }
     void countLongRow() { ++m_longRows; }
 
+    // Values written that are longer than kLongValueBytes, counted since the writer was made.
+    // Only a line too long for write()'s own pass can hold one: the count is kept where values
+    // come in pieces (writePart(), appendValue()).
+    static constexpr std::size_t kLongValueBytes = kParserTextLimit;
+    std::uint64_t longValues() const { return m_longValues; }
+
     // The same document written piece by piece, for fields that do not come one line at a time
     // (quoted values span lines): markup `index` opens column `index` (closing the one before),
     // markup columnCount() closes the row; a row's markups come in that order. Values may hold
@@ -209,6 +216,13 @@ private:
     std::size_t m_nameAt = 0;       // where its name starts in m_names.text
     std::size_t m_openColumns = 0;  // open-ended names: the fields met so far
     std::uint64_t m_longRows = 0;
+    std::size_t m_valueBytes = 0;  // of the value being written in pieces
+    std::uint64_t m_longValues = 0;
+    void countValueBytes(std::size_t bytes)
+    {
+        if (m_valueBytes <= kLongValueBytes && (m_valueBytes += bytes) > kLongValueBytes)
+            ++m_longValues;
+    }
 };
 
 }  // namespace delimora

@@ -220,7 +220,13 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         if (!m_layout.encoding.empty())
             declared.emplace(decoding, m_layout.encoding,
                              [&decoding] { return decoding.kind() != DecodingInput::Kind::AsItIs; });
-        m_reader.start(declared ? static_cast<InputFile&>(*declared) : decoding);
+        // A file read as Windows-1252 is looked through for UTF-8 text it may hold as well.
+        std::optional<Utf8Survey> survey;
+        if (!declared && encoding != TextEncoding::Utf8)
+            survey.emplace(decoding);
+        m_reader.start(declared ? static_cast<InputFile&>(*declared)
+                       : survey ? static_cast<InputFile&>(*survey)
+                                : decoding);
         struct WriterOfThisThread {
             explicit WriterOfThisThread(XmlWriter& writer) { t_writerOfThisThread = &writer; }
             ~WriterOfThisThread() { t_writerOfThisThread = nullptr; }
@@ -228,6 +234,15 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         if (!convertAs(encoding, *m_writer))
             continue;
         m_writer->finish();
+        if (survey) {
+            m_reader.stop();
+            if (survey->heldUtf8() && survey->strayLine() != 0) {
+                m_notes.utf8Held = true;
+                m_notes.strayByte = survey->strayByte();
+                m_notes.strayLine = survey->strayLine();
+                m_notes.strayColumn = survey->strayColumn();
+            }
+        }
         if (m_report) {
             m_reader.stop();
             m_report->encoding = encodingName(decoding.kind(), encoding);
@@ -345,6 +360,14 @@ void TextToXml::noteLongRows(std::uint64_t lineNumber, std::string_view line)
         m_notes.quoteOpensField = m_firstPartOpensQuote || opensQuote(line);
 }
 
+void TextToXml::noteLongValues(std::uint64_t lineNumber)
+{
+    if (m_notes.longValues == 0)
+        m_notes.firstLongValueLine = lineNumber;
+    m_notes.longValues += m_rows->longValues() - m_longValuesSeen;
+    m_longValuesSeen = m_rows->longValues();
+}
+
 bool TextToXml::opensQuote(std::string_view line) const
 {
     return line.starts_with('"') ||
@@ -426,6 +449,7 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
         m_reportSplitter.start(separator, m_layout.quoted, utf8);
     }
     m_notes = {};
+    m_longValuesSeen = m_rows->longValues();
     m_separator = separator;
     m_comment = m_layout.comment;
     if (!utf8 && representableInWindows1252(m_comment))

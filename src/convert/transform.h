@@ -67,6 +67,15 @@ struct TransformNotes {
     std::uint64_t firstLongRowLine = 0;
     // Read without quoted fields: a field of such a row begins with a quotation mark.
     bool quoteOpensField = false;
+    // Values longer than RowWriter::kLongValueBytes, written whole, and the line where the first ended.
+    std::uint64_t longValues = 0;
+    std::uint64_t firstLongValueLine = 0;
+    // Read as Windows-1252, the file also held valid multi-byte UTF-8 sequences: the first byte
+    // that is not part of one, with its line and column (characters).
+    bool utf8Held = false;
+    unsigned char strayByte = 0;
+    std::uint64_t strayLine = 0;
+    std::uint64_t strayColumn = 0;
 };
 
 // Turns delimited text into an XML document, streaming: one root element named by the XML tag,
@@ -149,7 +158,10 @@ private:
     {
         if (m_rows->longRows() != m_notes.longRows)
             noteLongRows(lineNumber, line);
+        if (m_rows->longValues() != m_longValuesSeen)
+            noteLongValues(lineNumber);
     }
+    void noteLongValues(std::uint64_t lineNumber);
     void noteLongRows(std::uint64_t lineNumber, std::string_view line);
     // Whether a field of `line`, split at the separator, begins with a quotation mark.
     bool opensQuote(std::string_view line) const;
@@ -179,9 +191,10 @@ private:
     // A line passed over is kept with the length npos.
     std::vector<std::pair<std::string, std::size_t>> m_linesBeforeColumns;
     TransformNotes m_notes;
-    std::string m_separator;         // as looked for in the file being converted
-    std::string m_comment;           // the same for the comment text
-    std::uint64_t m_lineNumber = 0;  // of the line the last part belongs to
+    std::uint64_t m_longValuesSeen = 0;  // the row writer's count, as far as m_notes has it
+    std::string m_separator;             // as looked for in the file being converted
+    std::string m_comment;               // the same for the comment text
+    std::uint64_t m_lineNumber = 0;      // of the line the last part belongs to
     bool m_partEndedLine = true;
     bool m_firstPartOpensQuote = false;  // of the line in parts being written
 };

@@ -62,6 +62,44 @@ TEST(ConvertNotes, ValuesLeftOutAreToldOnStandardErrorAlsoWhenQuiet)
     EXPECT_EQ(result.err, "");
 }
 
+// Without --encoding and --verify, a file of UTF-8 text that one stray byte made Windows-1252,
+// and a value too long for parsers with their default limits, are told; the bytes stay.
+TEST(ConvertNotes, Utf8ReadAsWindows1252AndLongValuesAreToldOnStandardErrorAlsoWhenQuiet)
+{
+    test::TempFolder folder;
+    const std::string mixed = "name,city\nMoukoum\xC3\xA9,Bo\nAnn,Z\xFCrich\n";
+    const std::string latin = "name\nZ\xFCrich\n";
+    const std::string longValue = "a,b\n1," + std::string(10'000'001, 'x') + "\n";
+    folder.write("mixed.csv", mixed);
+    folder.write("latin.csv", latin);
+    folder.write("long.csv", longValue);
+
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> arguments = {"mixed.csv", "latin.csv", "long.csv"};
+        if (quiet)
+            arguments.insert(arguments.begin(), "-q");
+        const test::ProgramResult result = convert(folder, arguments);
+
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(
+            result.err,
+            "delimora-convert: mixed.csv: read as Windows-1252 because of byte 0xFC at line 3, column 6; "
+            "--encoding utf-8 keeps its UTF-8 text\n"
+            "delimora-convert: long.csv: 1 value is longer than 10000000 bytes (line 2). It was written "
+            "whole, as cutting would lose data; XML parsers with their default limits refuse text that "
+            "long.\n");
+        EXPECT_EQ(readFile(folder / "mixed.xml"), convertText(mixed, XmlLayout{}));
+        EXPECT_NE(readFile(folder / "mixed.xml").find("Z\xFCrich"), std::string::npos);
+        EXPECT_EQ(readFile(folder / "long.xml"), convertText(longValue, XmlLayout{}));
+    }
+
+    // Read as the note says, the file keeps its text, and nothing is left to tell.
+    const test::ProgramResult result = convert(folder, {"--encoding", "utf-8", "mixed.csv", "latin.csv"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(readFile(folder / "mixed.xml").find("Moukoum\xC3\xA9"), std::string::npos);
+}
+
 // A nightly job over a folder: the second run finds the results of the first.
 TEST(ConvertReruns, PassOverTheResultsFoundInAFolderButRefuseANamedOne)
 {

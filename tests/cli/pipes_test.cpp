@@ -167,7 +167,11 @@ TEST_P(StandardStreams, GiveTheBytesOfTheFilePath)
     const Piped piped = runPiped(folder.path(), pipeArguments, {c.input});
 
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(piped.err, "");
+    // The notes are the file's (UTF-8 text read as Windows-1252, say), told for "-".
+    std::string notes = fromFile.err;
+    for (std::size_t at; (at = notes.find(" in.txt: ")) != std::string::npos;)
+        notes.replace(at + 1, 6, "-");
+    EXPECT_EQ(piped.err, notes);
     EXPECT_EQ(piped.out, readFile(folder / "in.xml"));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.txt", "in.xml"}));  // nothing named "-"
 }

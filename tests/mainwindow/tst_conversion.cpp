@@ -68,6 +68,7 @@ private slots:
     void runReadsTheWindowsOptions();
     void quotedFieldsCheckBoxReadsQuotedValues();
     void valuesLeftOutAreToldBeforeDoneAndDetectingTheLayoutKeepsThem();
+    void longValuesAndUtf8ReadAsWindows1252AreToldBeforeDone();
     void windowStaysUsableButGuardedDuringARun();
     void unreadableInputIsReportedAndTheOthersConverted();
     void emptyListAndMissingFolderStopTheRun();
@@ -201,6 +202,39 @@ void ConversionTest::valuesLeftOutAreToldBeforeDoneAndDetectingTheLayoutKeepsThe
                                                                    {{"item", "Cake"}, {"price", "2,25"}}}));
     QTest::mouseClick(detect, Qt::LeftButton);
     QVERIFY(fixture.control<QLineEdit>("Text3")->isEnabled());
+}
+
+void ConversionTest::longValuesAndUtf8ReadAsWindows1252AreToldBeforeDone()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.start();
+    const std::string mixed = writeInput(fixture.path(QStringLiteral("in/cities.csv")),
+                                         "name,city\r\nMoukoum\xC3\xA9,Bo\r\nAnn,Z\xFCrich\r\n");
+    const std::string latin =
+        writeInput(fixture.path(QStringLiteral("in/latin.csv")), "name\r\nZ\xFCrich\r\n");
+    const std::string huge(10'000'001, 'x');
+    const std::string text = writeInput(fixture.path(QStringLiteral("in/text.csv")),
+                                        QByteArray::fromStdString("id,body\n1,short\n2," + huge + "\n"));
+    window.list().addItem(mixed);
+    window.list().addItem(latin);
+    window.list().addItem(text);
+    QTest::mouseClick(fixture.control<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(fixture.control<QPushButton>("PushButton7"), Qt::LeftButton);
+
+    QCOMPARE(fixture.dialogs.messageTexts(),
+             (std::vector<std::string>{"Values longer than 10000000 bytes were written whole in 1 file: "
+                                       "cutting them would lose data, but XML parsers with their default "
+                                       "limits refuse text that long.\r" +
+                                           text +
+                                           " (1 value, line 3)\r\r"
+                                           "1 file was read as Windows-1252, though it holds UTF-8 text as "
+                                           "well: a byte that is not UTF-8 decides the whole file.\r" +
+                                           mixed + " (byte 0xFC at line 3, column 6)",
+                                       "Done."}));
+    // Written whole, as always.
+    QFile result(fixture.path(QStringLiteral("in/text.xml")));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QVERIFY(result.readAll().contains(QByteArray::fromStdString(huge)));
 }
 
 void ConversionTest::windowStaysUsableButGuardedDuringARun()
