@@ -437,32 +437,46 @@ void Utf8Survey::look(const unsigned char* bytes, std::size_t count, bool atEnd)
             while (at + 8 <= count) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + at, sizeof word);
-                if ((word & 0x8080808080808080ull) != 0)
+                const std::uint64_t high = word & 0x8080808080808080ull;
+                if (high != 0) {
+                    at += static_cast<std::size_t>(std::countr_zero(high) / 8);
                     break;
+                }
                 at += 8;
             }
+            while (at < count && bytes[at] < 0x80)
+                ++at;
             if (at >= count)
                 return;
-            if (bytes[at] < 0x80) {
-                ++at;
-                continue;
-            }
         } else {
-            // Plain ASCII without line ends, eight bytes at a time.
+            // Plain ASCII, eight bytes at a time, its line ends counted at once.
             while (at + 8 <= count) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + at, sizeof word);
-                const auto hasByte = [word](std::uint64_t pattern) {
-                    const std::uint64_t x = word ^ pattern;
-                    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-                };
-                if ((word & 0x8080808080808080ull) != 0 || hasByte(0x0A0A0A0A0A0A0A0Aull) ||
-                    hasByte(0x0D0D0D0D0D0D0D0Dull))
+                if ((word & 0x8080808080808080ull) != 0)
                     break;
-                m_column += 8;
-                m_afterCarriageReturn = false;
+                // 0x80 in each byte that equals the pattern's.
+                const auto bytesEqual = [word](std::uint64_t pattern) {
+                    const std::uint64_t x = word ^ pattern;
+                    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+                    return ~(((x & kLow) + kLow) | x | kLow);
+                };
+                const std::uint64_t lineFeeds = bytesEqual(0x0A0A0A0A0A0A0A0Aull);
+                const std::uint64_t returns = bytesEqual(0x0D0D0D0D0D0D0D0Dull);
                 m_atStart = false;
                 at += 8;
+                if ((lineFeeds | returns) == 0) {
+                    m_column += 8;
+                    m_afterCarriageReturn = false;
+                    continue;
+                }
+                // A LF right after a CR ends no further line.
+                const std::uint64_t afterReturn = (returns << 8) | (m_afterCarriageReturn ? 0x80u : 0u);
+                m_line += static_cast<std::uint64_t>(std::popcount(returns) +
+                                                     std::popcount(lineFeeds & ~afterReturn));
+                const int lastEnd = (63 - std::countl_zero(lineFeeds | returns)) / 8;
+                m_column = 1 + static_cast<std::uint64_t>(7 - lastEnd);
+                m_afterCarriageReturn = (returns >> 56) != 0;
             }
             if (at >= count)
                 return;

@@ -135,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                       0xFC, 3, 6},
         StrayByteCase{"AStrayByteBeforeTheUtf8Text", "name\n\xE9t\xE9\nMoukoum\xC3\xA9\n", true, 0xE9, 2, 1},
         StrayByteCase{"OnOneLineAfterTwoCharacters", "h\r\r\n\xE2\x82\xAC\xC3\xA9\x80x\n", true, 0x80, 3, 3},
+        StrayByteCase{"AfterLongLinesOfEachEnd",
+                      "h\r\nabcdefghijklmnop\r\n\r\nqrstuvwxyzabcdefgh\rABCDEFGHIJKLMNOPQRS\n\n"
+                      "Moukoum\xC3\xA9 and then some \x80\n",
+                      true, 0x80, 7, 24},
         StrayByteCase{"ASequenceCutByTheEnd", "h\n\xE2\x82\xAC \xE2\x82", true, 0xE2, 2, 3},
         StrayByteCase{"AnOverlongSequenceIsNoUtf8", "h\n\xC0\xAF\n", false, 0, 0, 0},
         StrayByteCase{"AByteOrderMarkIsNoText", "\xEF\xBB\xBFh\n\xE9\n", false, 0, 0, 0}),
