@@ -8,6 +8,8 @@
 //
 // --counts 0 leaves out the small files, --quoted-mb 0 (the default) the quoted file.
 
+#include "childprocess.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,22 +32,9 @@ struct Measurement {
 // Runs the converter with its standard output and error going to /dev/null.
 Measurement measure(const std::vector<std::string>& command)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
     rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const int exitCode = delimora::bench::runQuietly(command, true, usage);
+    return {usage.ru_maxrss, exitCode};
 }
 
 // `count` files of a few lines each, a thousand a folder, with names no two share (so that their

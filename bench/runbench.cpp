@@ -8,8 +8,10 @@
 // --quick leaves out the 1 GiB case; --only runs the cases whose name holds TEXT. A case with
 // jobs runs only when the converter has the -j option.
 
+#include "childprocess.h"
 #include <algorithm>
 #include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -43,20 +45,8 @@ Measurement measure(const std::vector<std::string>& command)
     // this process as can be.
     ::malloc_trim(0);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const auto& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
     rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    const int exitCode = delimora::bench::runQuietly(command, false, usage);
     Measurement result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peakKilobytes = usage.ru_maxrss;
@@ -64,7 +54,7 @@ Measurement measure(const std::vector<std::string>& command)
         return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
     };
     result.processorSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = exitCode;
     return result;
 }
 

@@ -28,18 +28,28 @@
 
 namespace {
 
-// Starts the window under the application's colour scheme and saves its picture as `target`.
-bool takePicture(const QString& target)
-{
+// The window on the real platform, started as the program starts it.
+struct RealWindow {
     delimora::PosixFileSystem realFileSystem;
-    delimora::BuildTreeFileSystem fileSystem(realFileSystem);
+    delimora::BuildTreeFileSystem fileSystem{realFileSystem};
     delimora::QtSettingsStore settings;
     delimora::QtDialogs dialogs;
     delimora::QtShell shell;
     delimora::QtEventPump events;
-    delimora::MainWindow window({fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}});
-    dialogs.setOwner(&window);
-    window.startUp();
+    delimora::MainWindow window{{fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}}};
+
+    RealWindow()
+    {
+        dialogs.setOwner(&window);
+        window.startUp();
+    }
+};
+
+// Starts the window under the application's colour scheme and saves its picture as `target`.
+bool takePicture(const QString& target)
+{
+    RealWindow real;
+    delimora::MainWindow& window = real.window;
 
     for (const char* path :
          {"/home/user/Documents/exports/customers.csv", "/home/user/Documents/exports/orders-2021.csv",
@@ -82,15 +92,8 @@ bool takeEndOfRunPicture(const QString& target)
     const QString out = work.filePath(QStringLiteral("converted"));
     QDir().mkpath(out);
 
-    delimora::PosixFileSystem realFileSystem;
-    delimora::BuildTreeFileSystem fileSystem(realFileSystem);
-    delimora::QtSettingsStore settings;
-    delimora::QtDialogs dialogs;
-    delimora::QtShell shell;
-    delimora::QtEventPump events;
-    delimora::MainWindow window({fileSystem, settings, dialogs, shell, events, [] { return 0.5; }, {}});
-    dialogs.setOwner(&window);
-    window.startUp();
+    RealWindow real;
+    delimora::MainWindow& window = real.window;
     for (const char* name : {"/birds.csv", "/2021/orders.csv", "/2022/orders.csv"})
         window.list().addItem((in + QLatin1String(name)).toStdString());
     window.findChild<QRadioButton*>(QStringLiteral("Option1"))->click();  // into one folder

@@ -4,6 +4,7 @@
 #include "convert/memoryfiles.h"
 #include "convert/transform.h"
 
+#include "fakes/quietpacing.h"
 #include "fakes/testnames.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@
 namespace delimora {
 namespace {
 
-class QuietPacing final : public TransformPacing {
-public:
-    void pause(std::uint64_t, std::uint64_t) override {}
-    bool rowTags() override { return true; }
-    void finished(std::uint64_t) override {}
-};
+using test::QuietPacing;
 
 struct LongRowCase {
     const char* name;

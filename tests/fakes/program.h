@@ -28,6 +28,9 @@ ProgramResult runProgram(const std::string& folder, const std::string& program,
 // Waits for `child` to end; its exit code, or -1 when it did not end by itself.
 int exitCodeOf(pid_t child);
 
+// The lines of `text` that a line feed ends, without it.
+std::vector<std::string> linesOf(const std::string& text);
+
 // What a terminal shows until the program on it ends or stays silent for ten seconds.
 std::string readScreen(int terminal);
 
