@@ -596,7 +596,7 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
     return true;
 }
 
-bool TextToXml::writeLine(XmlWriter& writer, std::string_view line, bool lineEnds)
+bool TextToXml::writeLine(XmlWriter& writer, std::string_view& line, bool lineEnds)
 {
     if (lineEnds) {
         if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))

@@ -168,7 +168,9 @@ private:
     void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);
     // Hands the report a piece of a line read in parts, as far as it was used.
     void reportPart(std::string_view piece, bool lineEnds);
-    bool writeLine(XmlWriter& writer, std::string_view line, bool lineEnds);
+    // Writes the row of `line`; a line that comes in parts is read to its end, and `line` is
+    // left on its last part (the earlier parts are gone from the reader's buffer by then).
+    bool writeLine(XmlWriter& writer, std::string_view& line, bool lineEnds);
     bool readColumnNames(std::string_view line, bool lineEnds, const std::string& separator,
                          TextEncoding encoding, ColumnNames& names);
     void expired() override;
