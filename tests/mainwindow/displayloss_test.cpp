@@ -122,7 +122,9 @@ TEST_P(DisplayLoss, LeavesTheOldOutputAndNothingElse)
     // The toolkit ends the program itself when its display is gone.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
     EXPECT_EQ(folder.names("out"), std::vector<std::string>{"data.xml"});
-    EXPECT_EQ(readFile(oldOutput), "old");
+    // Only the start of a replaced result is shown: the new document is 100 MB.
+    const std::string kept = readFile(oldOutput);
+    EXPECT_TRUE(kept == "old") << kept.size() << " bytes, beginning " << kept.substr(0, 80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Written, DisplayLoss, testing::Values(Temporary::Unnamed, Temporary::Named),
