@@ -115,7 +115,7 @@ TEST(DeclaredEncoding, AByteOrderMarkStillDecides)
     folder.write("utf16.csv", std::string("\xFF\xFE"
                                           "a\0,\0b\0\n\0\xE9\0,\0"
                                           "1\0\n\0",
-                                          20));
+                                          18));
     for (const char* name : {"marked", "utf16"}) {
         ASSERT_EQ(runProgram(folder.path(), test::kConverter,
                              {"-q", "--encoding", "shift_jis", std::string(name) + ".csv"})
