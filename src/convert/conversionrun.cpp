@@ -400,32 +400,30 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
                        "the file.");
         });
     }
-    if (converted && settings.transform->notes().longRows > 0) {
-        const TransformNotes& notes = settings.transform->notes();
+    const auto noteOf = [&](FileNote::Kind kind) {
         FileNote note;
-        note.kind = FileNote::Kind::ValuesLeftOut;
+        note.kind = kind;
         note.input = input;
         note.output = outputPath;
+        return note;
+    };
+    if (converted && settings.transform->notes().longRows > 0) {
+        const TransformNotes& notes = settings.transform->notes();
+        FileNote note = noteOf(FileNote::Kind::ValuesLeftOut);
         note.rows = notes.longRows;
         note.firstLine = notes.firstLongRowLine;
         note.quoteOpensField = notes.quoteOpensField;
         tell(note);
     }
     if (converted && settings.transform->notes().longValues > 0) {
-        FileNote note;
-        note.kind = FileNote::Kind::LongValues;
-        note.input = input;
-        note.output = outputPath;
+        FileNote note = noteOf(FileNote::Kind::LongValues);
         note.values = settings.transform->notes().longValues;
         note.firstValueLine = settings.transform->notes().firstLongValueLine;
         tell(note);
     }
     if (converted && settings.transform->notes().utf8Held) {
         const TransformNotes& notes = settings.transform->notes();
-        FileNote note;
-        note.kind = FileNote::Kind::ReadAsWindows1252;
-        note.input = input;
-        note.output = outputPath;
+        FileNote note = noteOf(FileNote::Kind::ReadAsWindows1252);
         note.strayByte = notes.strayByte;
         note.strayLine = notes.strayLine;
         note.strayColumn = notes.strayColumn;
