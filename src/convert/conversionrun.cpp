@@ -191,143 +191,176 @@ void ConversionRun::tell(const FileNote& note)
         m_runNotes.fileNote(note);
 }
 
-void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& settings)
-{
-    ConversionOptions& options = m_platform.options;
-    FileSystem& fileSystem = m_platform.fileSystem;
-
-    guard.step(128, [&] { m_platform.events.yield(); });
-    guard.step(130, [&] { m_platform.pointer.setPointer(Pointer::Hourglass); });
-    double shownPercent = 0;
-    guard.step(152, [&] {
-        // Counted again: entries added during the run lower the share, though they are not converted.
-        const int count = m_platform.list.count();
-        if (count > 0) {
-            shownPercent = static_cast<double>(index) / count * 100;
-            m_platform.progress.setValue(shownPercent);
-        }
-    });
+// One entry of the list on its way through the run: what it is, where its result goes, and
+// the input and result opened for it.
+struct ConversionRun::Entry {
+    int index = 0;
     std::string input;
     bool foundByScan = false;
-    const bool haveEntry = guard.step(154, [&] {
-        if (index > m_platform.list.count())
-            throw Failure(error::kSubscriptOutOfRange);
-        input = m_platform.list.itemText(index);
-        foundByScan = m_platform.list.itemFoundByScan(index);
-    });
-    FileOutcome outcome;
-    const auto done = [&](FileOutcome::Status status) {
-        if (status == FileOutcome::Status::Converted)
-            ++m_summary.converted;
-        else if (status == FileOutcome::Status::Refused)
-            ++m_summary.refused;
-        else if (status == FileOutcome::Status::Skipped)
-            ++m_summary.passedOver;
-        else
-            ++m_summary.failed;
-        if (m_observer) {
-            outcome.input = input;
-            outcome.status = status;
-            m_observer->fileDone(outcome);
-        }
-    };
-    if (!haveEntry) {
-        outcome.reason = "no such entry in the list";
-        done(FileOutcome::Status::Failed);
-        return;
-    }
-    guard.step(156, [&] { m_platform.progress.setText("Processing: " + fileNameOf(input)); });
-    guard.step(158, [&] { m_platform.events.yield(); });
-
-    const std::string outputName = outputNameFor(fileNameOf(input));
-    std::string outputPath;
-    bool toFolder = false;
-    bool besideOriginal = false;
     // Standard input has no folder or name to give its result, and cannot be its own output.
-    const bool standardStreams = m_standardStreams && input == kStandardStreamEntry;
-    guard.step(178, [&] { toFolder = !standardStreams && options.saveToFolder(); });
-    if (standardStreams) {
-        outputPath = kStandardStreamEntry;
-    } else if (toFolder) {
-        guard.step(180, [&] { outputPath = options.outputFolder() + kPathSeparator + outputName; });
-    } else {
-        guard.step(182, [&] { besideOriginal = options.saveBesideOriginal(); });
-        if (besideOriginal)
-            guard.step(184, [&] {
-                // A bare name (from a command line) lies in the current folder, as its result.
-                const std::string folder = folderOf(input);
-                outputPath = folder.empty() ? outputName : folder + kPathSeparator + outputName;
-            });
-    }
-    // The input is opened and the output started here, once: what opening them found out decides
-    // whether the output would replace the input itself. A failure of either waits for the step
-    // that reports it, as if they were opened there.
+    bool standardStreams = false;
+    double shownPercent = 0;
+    std::string outputPath;
+    FileOutcome outcome;
+
+    // Opened once, before the transformation; a failure of either waits for the step that
+    // reports it, as if they were opened there.
     std::unique_ptr<InputFile> openedInput;
     std::unique_ptr<OutputFile> startedOutput;
     std::exception_ptr inputFailure;
     std::exception_ptr outputFailure;
-    bool sameFile = false;
     std::optional<FileIdentity> openedIdentity;
-    guard.step(186, [&] {
-        if (standardStreams)
-            return;
-        outputPath = collapseDoubledSeparators(outputPath);
-        try {
-            openedInput = fileSystem.openForReading(input);
-        } catch (...) {
-            inputFailure = std::current_exception();
-        }
-        if (openedInput) {
-            auto inputIdentity = openedInput->identity();
-            if (!inputIdentity)
-                inputIdentity = fileSystem.identity(input);
-            openedIdentity = inputIdentity;
-            try {
-                startedOutput = fileSystem.createReplacing(outputPath, inputIdentity);
-                sameFile = !startedOutput;
-            } catch (...) {
-                outputFailure = std::current_exception();
-            }
-        } else {
-            // An input that cannot be read is still never replaced by its own output.
-            const auto inputIdentity = fileSystem.identity(input);
-            sameFile = inputIdentity && inputIdentity == fileSystem.identity(outputPath);
-        }
-        // A result found by scanning a folder is what an earlier run over that folder wrote: a
-        // rerun passes over it. A file named one by one is refused, as the user asked for it.
-        if (sameFile && !foundByScan)
-            inform(m_platform.dialogs, sameFileMessage(input));
-    });
-    if (sameFile && foundByScan) {
-        outcome.output = outputPath;
-        outcome.reason = "a result of this conversion, found in a folder";
-        m_runNotes.passedOver();
-        done(FileOutcome::Status::Skipped);
-        return;
-    }
-    if (sameFile) {
-        outcome.output = outputPath;
-        outcome.reason = "the output would replace the input";
-        done(FileOutcome::Status::Refused);
-        return;
-    }
-    const auto openInput = [&]() -> std::unique_ptr<InputFile> {
+    bool sameFile = false;  // the result would replace the input itself
+
+    // The input as the transformation reads it, compressed files as the text they hold.
+    std::unique_ptr<InputFile> takeInput(FileSystem& fileSystem)
+    {
         if (inputFailure)
             std::rethrow_exception(std::exchange(inputFailure, nullptr));
-        // Compressed files are read as the text they hold.
         return std::make_unique<DecompressingInput>(
             openedInput ? std::move(openedInput) : fileSystem.openForReading(input), input);
-    };
-    const auto openOutput = [&]() -> std::unique_ptr<OutputFile> {
+    }
+
+    std::unique_ptr<OutputFile> takeOutput(FileSystem& fileSystem)
+    {
         if (outputFailure)
             std::rethrow_exception(std::exchange(outputFailure, nullptr));
         return startedOutput ? std::move(startedOutput) : fileSystem.createReplacing(outputPath);
-    };
+    }
 
-    // The whole transformation reports under its first number, the header-row option's read
-    // included, but for reading and writing, which report their own steps (kReadStep,
-    // kWriteStep). An existing output is replaced only by a complete new one, and an input
-    // that cannot be read gives no output at all.
+    FileNote note(FileNote::Kind kind) const
+    {
+        FileNote note;
+        note.kind = kind;
+        note.input = input;
+        note.output = outputPath;
+        return note;
+    }
+};
+
+void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& settings)
+{
+    Entry entry;
+    entry.index = index;
+    if (!startEntry(guard, entry)) {
+        entry.outcome.reason = "no such entry in the list";
+        entryDone(entry, FileOutcome::Status::Failed);
+        return;
+    }
+    workOutResultPath(guard, entry);
+    guard.step(186, [&] { openInputAndResult(entry); });
+    entry.outcome.output = entry.outputPath;
+    if (entry.sameFile && entry.foundByScan) {
+        entry.outcome.reason = "a result of this conversion, found in a folder";
+        m_runNotes.passedOver();
+        entryDone(entry, FileOutcome::Status::Skipped);
+        return;
+    }
+    if (entry.sameFile) {
+        entry.outcome.reason = "the output would replace the input";
+        entryDone(entry, FileOutcome::Status::Refused);
+        return;
+    }
+    const bool converted = transformFile(guard, entry, settings);
+    if (converted) {
+        if (m_observer)
+            entry.outcome.report = &m_fileReport;
+        tellReplacedResult(guard, entry);
+        tellWhatTheFileHeld(guard, entry, *settings.transform);
+    }
+    entryDone(entry, converted ? FileOutcome::Status::Converted : FileOutcome::Status::Failed);
+}
+
+bool ConversionRun::startEntry(GuardedProcedure& guard, Entry& entry)
+{
+    guard.step(128, [&] { m_platform.events.yield(); });
+    guard.step(130, [&] { m_platform.pointer.setPointer(Pointer::Hourglass); });
+    guard.step(152, [&] {
+        // Counted again: entries added during the run lower the share, though they are not converted.
+        const int count = m_platform.list.count();
+        if (count > 0) {
+            entry.shownPercent = static_cast<double>(entry.index) / count * 100;
+            m_platform.progress.setValue(entry.shownPercent);
+        }
+    });
+    const bool haveEntry = guard.step(154, [&] {
+        if (entry.index > m_platform.list.count())
+            throw Failure(error::kSubscriptOutOfRange);
+        entry.input = m_platform.list.itemText(entry.index);
+        entry.foundByScan = m_platform.list.itemFoundByScan(entry.index);
+    });
+    if (!haveEntry)
+        return false;
+    guard.step(156, [&] { m_platform.progress.setText("Processing: " + fileNameOf(entry.input)); });
+    guard.step(158, [&] { m_platform.events.yield(); });
+    return true;
+}
+
+void ConversionRun::workOutResultPath(GuardedProcedure& guard, Entry& entry)
+{
+    ConversionOptions& options = m_platform.options;
+    const std::string outputName = outputNameFor(fileNameOf(entry.input));
+    entry.standardStreams = m_standardStreams && entry.input == kStandardStreamEntry;
+    bool toFolder = false;
+    guard.step(178, [&] { toFolder = !entry.standardStreams && options.saveToFolder(); });
+    if (entry.standardStreams) {
+        entry.outputPath = kStandardStreamEntry;
+    } else if (toFolder) {
+        guard.step(180, [&] { entry.outputPath = options.outputFolder() + kPathSeparator + outputName; });
+    } else {
+        bool besideOriginal = false;
+        guard.step(182, [&] { besideOriginal = options.saveBesideOriginal(); });
+        if (besideOriginal)
+            guard.step(184, [&] {
+                // A bare name (from a command line) lies in the current folder, as its result.
+                const std::string folder = folderOf(entry.input);
+                entry.outputPath = folder.empty() ? outputName : folder + kPathSeparator + outputName;
+            });
+    }
+}
+
+// The input is opened and the output started here, once: what opening them found out decides
+// whether the output would replace the input itself.
+void ConversionRun::openInputAndResult(Entry& entry)
+{
+    if (entry.standardStreams)
+        return;
+    FileSystem& fileSystem = m_platform.fileSystem;
+    entry.outputPath = collapseDoubledSeparators(entry.outputPath);
+    try {
+        entry.openedInput = fileSystem.openForReading(entry.input);
+    } catch (...) {
+        entry.inputFailure = std::current_exception();
+    }
+    if (entry.openedInput) {
+        auto inputIdentity = entry.openedInput->identity();
+        if (!inputIdentity)
+            inputIdentity = fileSystem.identity(entry.input);
+        entry.openedIdentity = inputIdentity;
+        try {
+            entry.startedOutput = fileSystem.createReplacing(entry.outputPath, inputIdentity);
+            entry.sameFile = !entry.startedOutput;
+        } catch (...) {
+            entry.outputFailure = std::current_exception();
+        }
+    } else {
+        // An input that cannot be read is still never replaced by its own output.
+        const auto inputIdentity = fileSystem.identity(entry.input);
+        entry.sameFile = inputIdentity && inputIdentity == fileSystem.identity(entry.outputPath);
+    }
+    // A result found by scanning a folder is what an earlier run over that folder wrote: a
+    // rerun passes over it. A file named one by one is refused, as the user asked for it.
+    if (entry.sameFile && !entry.foundByScan)
+        inform(m_platform.dialogs, sameFileMessage(entry.input));
+}
+
+// The whole transformation reports under its first number, the header-row option's read
+// included, but for reading and writing, which report their own steps (kReadStep, kWriteStep).
+// An existing output is replaced only by a complete new one, and an input that cannot be read
+// gives no output at all.
+bool ConversionRun::transformFile(GuardedProcedure& guard, Entry& entry, Settings& settings)
+{
+    ConversionOptions& options = m_platform.options;
     XmlLayout layout{settings.separator, settings.xmlTag, settings.rowTag, true};
     guard.step(190, [&] {
         layout.headerRow = options.headerRow();
@@ -338,98 +371,120 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
         layout.comment = options.commentText();
     });
     bool converted = false;
-    outcome.output = outputPath;
     guard.step(190, [&] {
-        if (!settings.transform) {
-            settings.pacing = std::make_unique<Pacing>(m_platform);
-            settings.transform = std::make_unique<TextToXml>(layout, *settings.pacing, m_readBlockSize);
-            if (m_observer)
-                settings.check = m_observer->makeOutputCheck();
-            settings.transform->setCheck(settings.check.get());
-        }
-        settings.pacing->startFile(m_yieldInterval, shownPercent);
-        settings.transform->setLayout(layout);
-        settings.transform->setReport(m_observer ? &m_fileReport : nullptr);
+        TextToXml& transform = transformFor(settings, layout);
+        settings.pacing->startFile(m_yieldInterval, entry.shownPercent);
+        transform.setLayout(layout);
+        transform.setReport(m_observer ? &m_fileReport : nullptr);
         try {
-            settings.transform->convert(openInput, openOutput);
+            transform.convert([&] { return entry.takeInput(m_platform.fileSystem); },
+                              [&] { return entry.takeOutput(m_platform.fileSystem); });
             converted = true;
-            const TransformNotes& notes = settings.transform->notes();
+            const TransformNotes& notes = transform.notes();
             if (notes.namesCut > 0)
-                inform(m_platform.dialogs, namesCutMessage(input, notes.namesCut, notes.firstCutColumn));
+                inform(m_platform.dialogs,
+                       namesCutMessage(entry.input, notes.namesCut, notes.firstCutColumn));
         } catch (const StepFailure& failure) {
-            outcome.reason = failure.description() + (failure.path().empty() ? "" : ": " + failure.path());
+            entry.outcome.reason =
+                failure.description() + (failure.path().empty() ? "" : ": " + failure.path());
             guard.report(failure, failure.step());
         } catch (const OutputCheckFailure& failure) {
             // The output was read back and found wanting; the old one stays.
-            outcome.reason = failure.what();
-            outcome.report = &m_fileReport;
-            guard.report(Failure(error::kDeviceIoError, failure.what(), outputPath), kWriteStep);
+            entry.outcome.reason = failure.what();
+            entry.outcome.report = &m_fileReport;
+            guard.report(Failure(error::kDeviceIoError, failure.what(), entry.outputPath), kWriteStep);
         }
     });
-    if (converted && m_observer)
-        outcome.report = &m_fileReport;
-    if (converted) {
-        // A later entry with the same result wins, as it always did; now it is told.
-        WrittenResults& results = m_sharedResults ? *m_sharedResults : m_ownResults;
-        if (!standardStreams) {
-            const int earlier = results.record(fileSystem, outputPath, index);
-            std::string earlierInput;
-            if (earlier > 0)
-                guard.step(190, [&] { earlierInput = m_platform.list.itemText(earlier); });
-            // The same file listed twice writes the same result twice: nothing is lost.
-            const bool sameInput =
-                earlierInput == input || (!earlierInput.empty() && openedIdentity &&
-                                          openedIdentity == fileSystem.identity(earlierInput));
-            if (!earlierInput.empty() && !sameInput) {
-                outcome.replacedResultOf = earlierInput;
-                FileNote note;
-                note.kind = FileNote::Kind::ResultReplaced;
-                note.input = input;
-                note.output = outputPath;
-                note.replacedInput = outcome.replacedResultOf;
-                tell(note);
-            }
-        }
+    return converted;
+}
+
+// The transformation of the run, made for its first file: its buffers serve every file after.
+TextToXml& ConversionRun::transformFor(Settings& settings, const XmlLayout& layout)
+{
+    if (!settings.transform) {
+        settings.pacing = std::make_unique<Pacing>(m_platform);
+        settings.transform = std::make_unique<TextToXml>(layout, *settings.pacing, m_readBlockSize);
+        if (m_observer)
+            settings.check = m_observer->makeOutputCheck();
+        settings.transform->setCheck(settings.check.get());
     }
-    if (converted && settings.transform->unclosedQuoteLine() != 0) {
+    return *settings.transform;
+}
+
+// A later entry with the same result wins, as it always did; now it is told.
+void ConversionRun::tellReplacedResult(GuardedProcedure& guard, Entry& entry)
+{
+    if (entry.standardStreams)
+        return;
+    FileSystem& fileSystem = m_platform.fileSystem;
+    WrittenResults& results = m_sharedResults ? *m_sharedResults : m_ownResults;
+    const int earlier = results.record(fileSystem, entry.outputPath, entry.index);
+    std::string earlierInput;
+    if (earlier > 0)
+        guard.step(190, [&] { earlierInput = m_platform.list.itemText(earlier); });
+    // The same file listed twice writes the same result twice: nothing is lost.
+    const bool sameInput =
+        earlierInput == entry.input || (!earlierInput.empty() && entry.openedIdentity &&
+                                        entry.openedIdentity == fileSystem.identity(earlierInput));
+    if (earlierInput.empty() || sameInput)
+        return;
+    entry.outcome.replacedResultOf = earlierInput;
+    FileNote note = entry.note(FileNote::Kind::ResultReplaced);
+    note.replacedInput = earlierInput;
+    tell(note);
+}
+
+// What the transformation found in a converted file that the user should know of.
+void ConversionRun::tellWhatTheFileHeld(GuardedProcedure& guard, const Entry& entry,
+                                        const TextToXml& transform)
+{
+    if (transform.unclosedQuoteLine() != 0) {
         // The output is complete, but its last value took in the rest of the file.
         guard.step(190, [&] {
             inform(m_platform.dialogs,
-                   input + "\r\rline " + std::to_string(settings.transform->unclosedQuoteLine()) +
+                   entry.input + "\r\rline " + std::to_string(transform.unclosedQuoteLine()) +
                        ": a quoted value opens here and is never closed; it runs to the end of "
                        "the file.");
         });
     }
-    const auto noteOf = [&](FileNote::Kind kind) {
-        FileNote note;
-        note.kind = kind;
-        note.input = input;
-        note.output = outputPath;
-        return note;
-    };
-    if (converted && settings.transform->notes().longRows > 0) {
-        const TransformNotes& notes = settings.transform->notes();
-        FileNote note = noteOf(FileNote::Kind::ValuesLeftOut);
+    const TransformNotes& notes = transform.notes();
+    if (notes.longRows > 0) {
+        FileNote note = entry.note(FileNote::Kind::ValuesLeftOut);
         note.rows = notes.longRows;
         note.firstLine = notes.firstLongRowLine;
         note.quoteOpensField = notes.quoteOpensField;
         tell(note);
     }
-    if (converted && settings.transform->notes().longValues > 0) {
-        FileNote note = noteOf(FileNote::Kind::LongValues);
-        note.values = settings.transform->notes().longValues;
-        note.firstValueLine = settings.transform->notes().firstLongValueLine;
+    if (notes.longValues > 0) {
+        FileNote note = entry.note(FileNote::Kind::LongValues);
+        note.values = notes.longValues;
+        note.firstValueLine = notes.firstLongValueLine;
         tell(note);
     }
-    if (converted && settings.transform->notes().utf8Held) {
-        const TransformNotes& notes = settings.transform->notes();
-        FileNote note = noteOf(FileNote::Kind::ReadAsWindows1252);
+    if (notes.utf8Held) {
+        FileNote note = entry.note(FileNote::Kind::ReadAsWindows1252);
         note.strayByte = notes.strayByte;
         note.strayLine = notes.strayLine;
         note.strayColumn = notes.strayColumn;
         tell(note);
     }
-    done(converted ? FileOutcome::Status::Converted : FileOutcome::Status::Failed);
+}
+
+void ConversionRun::entryDone(Entry& entry, FileOutcome::Status status)
+{
+    if (status == FileOutcome::Status::Converted)
+        ++m_summary.converted;
+    else if (status == FileOutcome::Status::Refused)
+        ++m_summary.refused;
+    else if (status == FileOutcome::Status::Skipped)
+        ++m_summary.passedOver;
+    else
+        ++m_summary.failed;
+    if (m_observer) {
+        entry.outcome.input = entry.input;
+        entry.outcome.status = status;
+        m_observer->fileDone(entry.outcome);
+    }
 }
 
 }  // namespace delimora

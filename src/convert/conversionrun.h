@@ -23,6 +23,8 @@ class FileListControl;
 class FileSystem;
 class PointerControl;
 class ProgressControl;
+class TextToXml;
+struct XmlLayout;
 
 // Everything a conversion run reads and drives. The window binds these to its controls; the
 // command-line converter and the tests bind them to their own.
@@ -126,8 +128,18 @@ public:
 private:
     class Pacing;
     struct Settings;
+    struct Entry;
     void convert(const std::function<int()>* nextEntry);
     void convertEntry(GuardedProcedure& guard, int index, Settings& settings);
+    // The steps of one entry, in the order they are taken.
+    bool startEntry(GuardedProcedure& guard, Entry& entry);
+    void workOutResultPath(GuardedProcedure& guard, Entry& entry);
+    void openInputAndResult(Entry& entry);
+    bool transformFile(GuardedProcedure& guard, Entry& entry, Settings& settings);
+    TextToXml& transformFor(Settings& settings, const XmlLayout& layout);
+    void tellReplacedResult(GuardedProcedure& guard, Entry& entry);
+    void tellWhatTheFileHeld(GuardedProcedure& guard, const Entry& entry, const TextToXml& transform);
+    void entryDone(Entry& entry, FileOutcome::Status status);
     void tell(const FileNote& note);
 
     ConversionPlatform m_platform;
