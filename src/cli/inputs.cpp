@@ -1,11 +1,11 @@
 #include "cli/inputs.h"
 
 #include "convert/conversionrun.h"
-#include "convert/pathtext.h"
 #include "filelist/addall.h"
 #include "filelist/addfolder.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
+#include "platform/pathtext.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "cli/console.h"
 #include "cli/places.h"
 #include "cli/streams.h"
-#include "convert/pathtext.h"
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
+#include "platform/pathtext.h"
 
 #include <algorithm>
 #include <cinttypes>

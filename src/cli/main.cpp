@@ -8,9 +8,9 @@
 #include "cli/jobs.h"
 #include "cli/reportfile.h"
 #include "convert/conversionrun.h"
-#include "convert/pathtext.h"
 #include "filelist/addfolder.h"
 #include "platform/eventpump.h"
+#include "platform/pathtext.h"
 #include "platform/posix/posixfilesystem.h"
 
 #include <algorithm>

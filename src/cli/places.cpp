@@ -1,7 +1,7 @@
 #include "cli/places.h"
 
 #include "convert/conversionrun.h"
-#include "convert/pathtext.h"
+#include "platform/pathtext.h"
 
 #include <climits>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
 #include "convert/conversionrun.h"
 
 #include "convert/compressedinput.h"
-#include "convert/pathtext.h"
 #include "convert/transform.h"
 #include "platform/constants.h"
 #include "platform/controls.h"
@@ -9,6 +8,7 @@
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
+#include "platform/pathtext.h"
 
 #include <exception>
 #include <memory>

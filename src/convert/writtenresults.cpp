@@ -1,7 +1,7 @@
 #include "convert/writtenresults.h"
 
-#include "convert/pathtext.h"
 #include "platform/filesystem.h"
+#include "platform/pathtext.h"
 
 namespace delimora {
 

@@ -1,12 +1,12 @@
 #include "filelist/addall.h"
 
-#include "convert/pathtext.h"
 #include "filelist/addfolder.h"
 #include "filelist/listservices.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
+#include "platform/pathtext.h"
 #include "platform/settingkeys.h"
 
 namespace delimora {

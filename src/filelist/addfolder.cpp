@@ -1,12 +1,12 @@
 #include "filelist/addfolder.h"
 
-#include "convert/pathtext.h"
 #include "platform/constants.h"
 #include "platform/eventpump.h"
 #include "platform/failure.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
 #include "platform/nametext.h"
+#include "platform/pathtext.h"
 
 #include <algorithm>
 
@@ -25,19 +25,12 @@ constexpr int kHiddenSystemLink = kHiddenSystemFolder | attribute::kLink;
 // to one folder) does not list its files again.
 using TakenFolders = std::set<FileIdentity>;
 
-std::string withoutTrailingSeparators(std::string path)
-{
-    // A trailing separator would make the system follow a link where its own attributes count.
-    while (path.size() > 1 && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
 // Throws Failure when the folder cannot be examined.
 bool passesScanTest(const FileSystem& fileSystem, const std::string& folder)
 {
     if (fileSystem.isRootFolder(folder))
         return true;
+    // A trailing separator would make the system follow a link where its own attributes count.
     const int value = fileSystem.attributes(withoutTrailingSeparators(folder));
     return value != kHiddenSystemFolder && value != kHiddenSystemLink;
 }

@@ -1,11 +1,11 @@
 #include "filelist/addtextfiles.h"
 
-#include "convert/pathtext.h"
 #include "filelist/listservices.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/guarded.h"
+#include "platform/pathtext.h"
 
 #include <vector>
 

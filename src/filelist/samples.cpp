@@ -1,6 +1,5 @@
 #include "filelist/samples.h"
 
-#include "convert/pathtext.h"
 #include "filelist/addfolder.h"
 #include "filelist/listitems.h"
 #include "filelist/listservices.h"
@@ -10,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
+#include "platform/pathtext.h"
 #include "platform/settingkeys.h"
 #include "platform/shell.h"
 

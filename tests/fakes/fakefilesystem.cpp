@@ -2,19 +2,9 @@
 
 #include "platform/constants.h"
 #include "platform/failure.h"
+#include "platform/pathtext.h"
 
 namespace delimora::fake {
-
-namespace {
-
-std::string key(std::string path)
-{
-    while (path.size() > 1 && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
-}  // namespace
 
 std::string DecoratedFileSystem::forwardedPath(const std::string& path) const
 {
@@ -25,14 +15,14 @@ std::string DecoratedFileSystem::forwardedPath(const std::string& path) const
 
 void DecoratedFileSystem::failListing(const std::string& folder) const
 {
-    const auto failure = listingFailures.find(key(folder));
+    const auto failure = listingFailures.find(withoutTrailingSeparators(folder));
     if (failure != listingFailures.end())
         throw Failure(failure->second, folder);
 }
 
 int DecoratedFileSystem::attributes(const std::string& path) const
 {
-    const auto value = attributeValues.find(key(path));
+    const auto value = attributeValues.find(withoutTrailingSeparators(path));
     if (value != attributeValues.end())
         return value->second;
     return ForwardingFileSystem::attributes(path);
@@ -56,7 +46,7 @@ std::vector<std::string> DecoratedFileSystem::findFiles(const std::string& folde
                                                         const std::string& pattern) const
 {
     failListing(folder);
-    const auto failure = searchFailures.find(key(folder));
+    const auto failure = searchFailures.find(withoutTrailingSeparators(folder));
     if (failure != searchFailures.end())
         throw Failure(failure->second, folder);
     return ForwardingFileSystem::findFiles(folder, pattern);

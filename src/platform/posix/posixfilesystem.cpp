@@ -6,6 +6,7 @@
 #include "platform/posix/posixpaths.h"
 
 #include "platform/failure.h"
+#include "platform/pathtext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,16 +31,6 @@ const std::string_view kDataFolderFromProgram = DELIMORA_DATA_FROM_PROGRAM;
 
 namespace posix {
 
-std::string folderOf(const std::string& path)
-{
-    const auto last = path.rfind('/');
-    if (last == std::string::npos)
-        return ".";
-    if (last == 0)
-        return "/";
-    return path.substr(0, last);
-}
-
 bool isFolder(const std::string& path)
 {
     struct stat status {};
@@ -48,7 +39,7 @@ bool isFolder(const std::string& path)
 
 Failure pathFailure(int errnoValue, const std::string& path)
 {
-    const bool missingFolder = errnoValue == ENOENT && !path.empty() && !isFolder(folderOf(path));
+    const bool missingFolder = errnoValue == ENOENT && !path.empty() && !isFolder(folderToOpen(path));
     return failureFromErrno(errnoValue, path, missingFolder);
 }
 
@@ -56,7 +47,6 @@ Failure pathFailure(int errnoValue, const std::string& path)
 
 namespace {
 
-using posix::folderOf;
 using posix::isFolder;
 using posix::pathFailure;
 
@@ -131,13 +121,6 @@ private:
     std::uint64_t m_read = 0;
     bool m_atEnd = false;
 };
-
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 }  // namespace
 
@@ -241,7 +224,7 @@ std::string PosixFileSystem::programFolder() const
     if (length <= 0 || static_cast<std::size_t>(length) >= executable.size())
         return {};
     executable.resize(static_cast<std::size_t>(length));
-    return programDataFolder(folderOf(executable));
+    return programDataFolder(folderToOpen(executable));
 }
 
 std::string programDataFolder(const std::string& executableFolder)

@@ -8,6 +8,7 @@
 #include "platform/posix/posixfilesystem.h"
 
 #include "platform/failure.h"
+#include "platform/pathtext.h"
 #include "platform/posix/posixpaths.h"
 
 #include <array>
@@ -561,7 +562,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
     // short whatever the folder's path, and the folder is looked up once for many outputs.
     std::string target = path;
     std::string name = target.substr(target.rfind('/') + 1);
-    std::shared_ptr<OutputFolder> folder = outputFolder(posix::folderOf(target), path);
+    std::shared_ptr<OutputFolder> folder = outputFolder(folderToOpen(target), path);
     struct stat existing {};
     bool found = ::fstatat(folder->descriptor, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (found && S_ISLNK(existing.st_mode)) {
@@ -573,7 +574,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
                 target = resolved;
                 std::free(resolved);
                 name = target.substr(target.rfind('/') + 1);
-                folder = outputFolder(posix::folderOf(target), path);
+                folder = outputFolder(folderToOpen(target), path);
             }
         }
     }

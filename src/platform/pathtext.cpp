@@ -1,4 +1,4 @@
-#include "convert/pathtext.h"
+#include "platform/pathtext.h"
 
 #include "platform/failure.h"
 #include "platform/filesystem.h"
@@ -15,6 +15,23 @@ std::string folderOf(std::string_view path, char separator)
 {
     const auto last = path.rfind(separator);
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::string folderToOpen(std::string_view path, char separator)
+{
+    std::string folder = folderOf(path, separator);
+    if (folder.empty())
+        return ".";
+    if (folder.size() > 1)
+        folder.pop_back();
+    return folder;
+}
+
+std::string withoutTrailingSeparators(std::string path, char separator)
+{
+    while (path.size() > 1 && path.back() == separator)
+        path.pop_back();
+    return path;
 }
 
 std::string collapseDoubledSeparators(std::string_view path, char separator)

@@ -1,4 +1,4 @@
-#include "convert/pathtext.h"
+#include "platform/pathtext.h"
 
 #include "fakes/testnames.h"
 
@@ -50,6 +50,38 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"PosixRootOnly", '/', "//", "", "//", "/"},
         PathCase{"PosixThreeBecomeTwo", '/', "a///b", "b", "a///", "a//b"}),
     test::CaseName());
+
+// The two ways to name a path's folder: as the start of a path to append a name to, and as a
+// path of its own for the system to open. Each keeps its contract at the edges.
+struct FolderCase {
+    const char* name;
+    const char* path;
+    const char* folder;
+    const char* folderToOpen;
+    const char* withoutTrailingSeparators;
+};
+
+class FolderOfPath : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderOfPath, KeepsItsContract)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(folderOf(c.path, '/'), c.folder);
+    EXPECT_EQ(folderToOpen(c.path, '/'), c.folderToOpen);
+    EXPECT_EQ(withoutTrailingSeparators(c.path, '/'), c.withoutTrailingSeparators);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, FolderOfPath,
+                         testing::Values(FolderCase{"Empty", "", "", ".", ""},
+                                         FolderCase{"Root", "/", "/", "/", "/"},
+                                         FolderCase{"BareName", "a", "", ".", "a"},
+                                         FolderCase{"TrailingSeparator", "a/", "a/", "a", "a"},
+                                         FolderCase{"EntryOfTheRoot", "/a", "/", "/", "/a"},
+                                         FolderCase{"Nested", "/in/data.txt", "/in/", "/in", "/in/data.txt"},
+                                         FolderCase{"DoubledBeforeTheName", "//a", "//", "/", "//a"},
+                                         FolderCase{"TrailingRun", "/in//", "/in//", "/in/", "/in"},
+                                         FolderCase{"OnlySeparators", "///", "///", "//", "/"}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace delimora
