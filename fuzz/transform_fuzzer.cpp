@@ -66,36 +66,6 @@ struct OptionBytes {
     }
 };
 
-void appendUtf8(std::string& out, long codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-// Windows-1252 text as UTF-8, the five undefined bytes as the C1 controls of the same number.
-std::string windows1252AsUtf8(std::string_view text)
-{
-    std::string out;
-    for (const char byte : text) {
-        const long codePoint = windows1252CodePoint(static_cast<unsigned char>(byte));
-        appendUtf8(out, codePoint < 0 ? static_cast<unsigned char>(byte) : codePoint);
-    }
-    return out;
-}
-
 // A file that starts with a UTF-16 byte-order mark, as UTF-8, the mark left out: an unpaired
 // surrogate or a last odd byte is U+FFFD.
 std::string utf16AsUtf8(std::string_view file, bool littleEndian)
@@ -261,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("encoding", utf8 ? "valid UTF-8 read as Windows-1252" : "not UTF-8, read as UTF-8");
     std::string separator = layout.separator;
     if (utf8 && !isValidUtf8(separator))
-        separator = windows1252AsUtf8(separator);
+        separator = windows1252ToUtf8(separator);
     else if (!utf8 && representableInWindows1252(separator))
         separator = utf8ToWindows1252(separator, '?');
 

@@ -188,18 +188,7 @@ void DeclaredEncodingInput::put(const char* bytes, std::size_t count)
 void DeclaredEncodingInput::putCodePoint(long codePoint)
 {
     char text[4];
-    std::size_t size = 0;
-    if (codePoint < 0x80) {
-        text[size++] = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        text[size++] = static_cast<char>(0xC0 | (codePoint >> 6));
-        text[size++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        text[size++] = static_cast<char>(0xE0 | (codePoint >> 12));
-        text[size++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text[size++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    put(text, size);
+    put(text, static_cast<std::size_t>(encodeUtf8(static_cast<char32_t>(codePoint), text) - text));
 }
 
 void DeclaredEncodingInput::noteChange()

@@ -143,22 +143,7 @@ void DecodingInput::startDecoding(const char* mark, std::size_t alreadyRead)
 
 void DecodingInput::put(char32_t codePoint)
 {
-    char* out = m_out + m_decodedEnd;
-    if (codePoint < 0x80) {
-        *out++ = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
+    char* out = encodeUtf8(codePoint, m_out + m_decodedEnd);
     m_decodedEnd = static_cast<std::size_t>(out - m_out);
     countPosition(codePoint);
 }
@@ -288,14 +273,7 @@ std::size_t DecodingInput::decodePlainRun(std::size_t at)
             const auto unit = static_cast<std::uint16_t>(
                 m_kind == Kind::Utf16LittleEndian ? m_raw[at + 2 * count] | m_raw[at + 2 * count + 1] << 8
                                                   : m_raw[at + 2 * count] << 8 | m_raw[at + 2 * count + 1]);
-            if (unit < 0x800) {
-                *out++ = static_cast<char>(0xC0 | (unit >> 6));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else {
-                *out++ = static_cast<char>(0xE0 | (unit >> 12));
-                *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            }
+            out = encodeUtf8(unit, out);
             ++count;
         } else {
             out += 8;

@@ -1,36 +1,8 @@
 #include "convert/filereport.h"
 
+#include "platform/nametext.h"
+
 namespace delimora {
-
-namespace {
-
-void appendUtf8(std::string& text, long codePoint)
-{
-    if (codePoint < 0x80) {
-        text += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        text += static_cast<char>(0xC0 | (codePoint >> 6));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (codePoint >> 12));
-        text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-}  // namespace
-
-std::string windows1252ToUtf8LeavingOutUndefined(std::string_view text)
-{
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (const char byte : text) {
-        const long codePoint = windows1252CodePoint(static_cast<unsigned char>(byte));
-        if (codePoint >= 0)
-            appendUtf8(utf8, codePoint);
-    }
-    return utf8;
-}
 
 ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
                              std::string_view rootNameUtf8, std::string rowNameUtf8,
@@ -107,7 +79,8 @@ void ReportingSink::text(std::string_view piece)
         } else {
             m_utf8.clear();
             for (const char byte : run)
-                appendUtf8(m_utf8, windows1252CodePoint(static_cast<unsigned char>(byte)));
+                appendUtf8(m_utf8,
+                           static_cast<char32_t>(windows1252CodePoint(static_cast<unsigned char>(byte))));
             m_hash.add(m_utf8);
         }
     };

@@ -76,9 +76,6 @@ private:
     std::uint64_t m_value = 0xcbf29ce484222325ULL;
 };
 
-// Text of a Windows-1252 file as UTF-8; the undefined bytes are left out.
-std::string windows1252ToUtf8LeavingOutUndefined(std::string_view text);
-
 // Watches the records of a file as the document gets them and fills a FileReport: rows, rows
 // of the wrong length, dropped characters and the hash of the values, each value taken as a
 // parser will read it back. The header record, when there is one, is skipped.

@@ -140,7 +140,8 @@ std::string tagName(const std::string& tag, TextEncoding encoding)
 
 std::string asUtf8(std::string_view text, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Utf8 ? std::string(text) : windows1252ToUtf8LeavingOutUndefined(text);
+    return encoding == TextEncoding::Utf8 ? std::string(text)
+                                          : windows1252ToUtf8(text, UndefinedBytes::LeftOut);
 }
 
 const char* encodingName(DecodingInput::Kind kind, TextEncoding encoding)

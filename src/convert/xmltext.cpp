@@ -55,23 +55,16 @@ std::string utf8ToWindows1252(std::string_view text, char unrepresentable)
     return result;
 }
 
-std::string windows1252ToUtf8(std::string_view text)
+std::string windows1252ToUtf8(std::string_view text, UndefinedBytes undefined)
 {
     std::string result;
     result.reserve(text.size() * 2);
     for (const char byte : text) {
         const long defined = windows1252CodePoint(static_cast<unsigned char>(byte));
-        const long codePoint = defined < 0 ? static_cast<unsigned char>(byte) : defined;
-        if (codePoint < 0x80) {
-            result += static_cast<char>(codePoint);
-        } else if (codePoint < 0x800) {
-            result += static_cast<char>(0xC0 | (codePoint >> 6));
-            result += static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else {
-            result += static_cast<char>(0xE0 | (codePoint >> 12));
-            result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (codePoint & 0x3F));
-        }
+        if (defined >= 0)
+            appendUtf8(result, static_cast<char32_t>(defined));
+        else if (undefined == UndefinedBytes::AsControlCharacters)
+            appendUtf8(result, static_cast<unsigned char>(byte));
     }
     return result;
 }

@@ -24,9 +24,18 @@ long windows1252CodePoint(unsigned char byte);
 // valid UTF-8 is returned unchanged (it already is 8-bit text).
 std::string utf8ToWindows1252(std::string_view text, char unrepresentable);
 
-// Windows-1252 text as UTF-8. The five bytes the code page leaves undefined become the control
-// characters of the same number (U+0081 and so on), so that every byte stands for one character.
-std::string windows1252ToUtf8(std::string_view text);
+// What becomes of the five bytes Windows-1252 leaves undefined when its text is made UTF-8.
+enum class UndefinedBytes {
+    // The control characters of the same number (U+0081 and so on), so that every byte stands
+    // for one character.
+    AsControlCharacters,
+    // Nothing, as a document written from the text leaves them out.
+    LeftOut,
+};
+
+// Windows-1252 text as UTF-8.
+std::string windows1252ToUtf8(std::string_view text,
+                              UndefinedBytes undefined = UndefinedBytes::AsControlCharacters);
 
 // True when `text` is valid UTF-8 and Windows-1252 has a byte for each of its characters.
 bool representableInWindows1252(std::string_view text);

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace delimora {
 
 // File names and file contents are bytes that are mostly, but not surely, UTF-8. These helpers
 // read them code point by code point; a byte that does not start a valid sequence counts as one
-// unit of its own, so every name, valid or not, has a well-defined order and match.
+// unit of its own, so every name, valid or not, has a well-defined order and match. Text the
+// program makes is written with encodeUtf8() and appendUtf8().
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, 1 to 4; 0 when the bytes
 // there are none: a byte that cannot start one, a longer form than needed, a surrogate, a value
@@ -47,6 +49,36 @@ namespace delimora {
         return 4;
     }
     return 0;
+}
+
+// Writes the UTF-8 form of `codePoint` (a Unicode scalar value) at `out`, 1 to 4 bytes, and
+// returns the end of what it wrote. Inline, for the decoding loops that call it for each
+// character they make.
+[[gnu::always_inline]] inline char* encodeUtf8(char32_t codePoint, char* out)
+{
+    if (codePoint < 0x80) {
+        *out++ = static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
+// Appends the UTF-8 form of `codePoint` to `text`.
+inline void appendUtf8(std::string& text, char32_t codePoint)
+{
+    char bytes[4];
+    text.append(bytes, static_cast<std::size_t>(encodeUtf8(codePoint, bytes) - bytes));
 }
 
 // True when all of `text` is well-formed UTF-8.

@@ -638,5 +638,18 @@ TEST(TransformRoundTrip, Windows1252IsReadBackAsTheSameCharacters)
     EXPECT_EQ(parsedRows[1][1].second, "\xE2\x80\x9Cq\xE2\x80\x9D");
 }
 
+// The one decoder of Windows-1252 text keeps the five undefined bytes as control characters
+// where every byte must stand for a character (a separator), and leaves them out where the
+// text is what a document holds (a name in a report).
+TEST(Windows1252Text, UndefinedBytesAreKeptOrLeftOutAsAsked)
+{
+    const std::string_view text = "\x80"
+                                  "a\x81\x9D\xE9\x9F";
+    EXPECT_EQ(windows1252ToUtf8(text), "\xE2\x82\xAC"
+                                       "a\xC2\x81\xC2\x9D\xC3\xA9\xC5\xB8");
+    EXPECT_EQ(windows1252ToUtf8(text, UndefinedBytes::LeftOut), "\xE2\x82\xAC"
+                                                                "a\xC3\xA9\xC5\xB8");
+}
+
 }  // namespace
 }  // namespace delimora

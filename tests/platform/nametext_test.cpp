@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace delimora {
@@ -133,6 +134,27 @@ TEST(Utf8, TextIsValidOnlyWhenEverySequenceIs)
     EXPECT_FALSE(isValidUtf8("abcdefgh\xC3"));            // cut short at the very end
     EXPECT_FALSE(isValidUtf8("abcdefghijklmno\x80xyz"));  // past the first eight plain bytes
     EXPECT_FALSE(isValidUtf8("K\xF6ln"));
+}
+
+// One encoder serves every length: each code point at the edges of a length comes back from
+// the decoder whole, in as many bytes as the decoder takes for it.
+TEST(Utf8, EncodedCodePointsDecodeBackInTheirLength)
+{
+    for (const char32_t codePoint :
+         {0x00u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+        SCOPED_TRACE(static_cast<unsigned>(codePoint));
+        std::string text;
+        appendUtf8(text, codePoint);
+        const std::size_t expected = codePoint < 0x80      ? 1
+                                     : codePoint < 0x800   ? 2
+                                     : codePoint < 0x10000 ? 3
+                                                           : 4;
+        ASSERT_EQ(text.size(), expected);
+        EXPECT_EQ(utf8SequenceLength(text), static_cast<int>(expected));
+        std::size_t position = 0;
+        EXPECT_EQ(decodeUtf8(text, position), static_cast<long>(codePoint));
+        EXPECT_EQ(position, text.size());
+    }
 }
 
 }  // namespace
