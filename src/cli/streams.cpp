@@ -3,6 +3,7 @@
 #include "convert/conversionrun.h"
 #include "convert/transform.h"
 #include "platform/failure.h"
+#include "platform/posix/posixwrite.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,20 +52,13 @@ int temporaryFile()
     return named;
 }
 
-void writeAll(int descriptor, const char* bytes, std::size_t count, const std::string& path)
+void writeOrFail(int descriptor, const char* bytes, std::size_t count, const std::string& path)
 {
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            // Only a pipe gives EPIPE, and of those only standard output is written.
-            if (errno == EPIPE)
-                g_standardOutputClosed = true;
-            throw failureFromErrno(errno, path);
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+    if (const int reason = posix::writeAll(descriptor, std::string_view(bytes, count)); reason != 0) {
+        // Only a pipe gives EPIPE, and of those only standard output is written.
+        if (reason == EPIPE)
+            g_standardOutputClosed = true;
+        throw failureFromErrno(reason, path);
     }
 }
 
@@ -103,7 +97,7 @@ void Spool::append(const char* bytes, std::size_t count)
 void Spool::keep(const char* bytes, std::size_t count)
 {
     try {
-        writeAll(m_file, bytes, count, m_path);
+        writeOrFail(m_file, bytes, count, m_path);
     } catch (const Failure& failure) {
         throw spoolFailure(failure);
     }
@@ -130,7 +124,7 @@ std::size_t Spool::readAt(std::uint64_t offset, char* buffer, std::size_t capaci
 void Spool::copyTo(int descriptor)
 {
     if (m_file < 0) {
-        writeAll(descriptor, m_memory.data(), m_memory.size(), m_path);
+        writeOrFail(descriptor, m_memory.data(), m_memory.size(), m_path);
         return;
     }
     constexpr std::size_t kBlock = 1 << 18;
@@ -139,7 +133,7 @@ void Spool::copyTo(int descriptor)
         const std::size_t got = readAt(offset, block.get(), kBlock);
         if (got == 0)
             throw Failure(error::kDeviceIoError, m_path);
-        writeAll(descriptor, block.get(), got, m_path);
+        writeOrFail(descriptor, block.get(), got, m_path);
         offset += got;
     }
 }
@@ -240,7 +234,7 @@ public:
     void write(std::string_view bytes) override
     {
         if (m_asItComes)
-            writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), std::string(kStandardStreamEntry));
+            writeOrFail(STDOUT_FILENO, bytes.data(), bytes.size(), std::string(kStandardStreamEntry));
         else
             m_held.append(bytes.data(), bytes.size());
     }

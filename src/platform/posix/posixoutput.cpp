@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/pathtext.h"
 #include "platform/posix/posixpaths.h"
+#include "platform/posix/posixwrite.h"
 
 #include <array>
 #include <atomic>
@@ -349,7 +350,7 @@ public:
         // small ones are collected so that a file is not written a few bytes at a time.
         if (bytes.size() >= kDirectWriteSize) {
             flush();
-            writeAll(bytes);
+            writeToFile(bytes);
             return;
         }
         if (m_buffer.size() + bytes.size() > kBufferSize)
@@ -463,21 +464,14 @@ private:
 
     void flush()
     {
-        writeAll(m_buffer);
+        writeToFile(m_buffer);
         m_buffer.clear();
     }
 
-    void writeAll(std::string_view bytes)
+    void writeToFile(std::string_view bytes)
     {
-        while (!bytes.empty()) {
-            const ssize_t count = ::write(m_descriptor, bytes.data(), bytes.size());
-            if (count < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw failureFromErrno(errno, m_targetPath);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
+        if (const int reason = posix::writeAll(m_descriptor, bytes); reason != 0)
+            throw failureFromErrno(reason, m_targetPath);
     }
 
     void discard() noexcept
