@@ -2,8 +2,11 @@
 
 #include "cli/streams.h"
 #include "convert/conversionrun.h"
+#include "convert/filenotes.h"
 #include "convert/stepfailure.h"
+#include "convert/xmltext.h"
 #include "platform/nametext.h"
+#include "platform/pathtext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -144,7 +147,7 @@ void Console::setBytesDone(std::uint64_t bytes, std::uint64_t fileSize)
 
 void Console::draw()
 {
-    if (!m_showProgress || m_text.empty() || m_text == "Progress Bar")
+    if (!m_showProgress || m_text.empty())
         return;
     constexpr int kBarWidth = 30;
     std::string line = "\r[";
@@ -217,25 +220,60 @@ void ConsoleFailureReporter::reportFailure(const Failure& failure, const Procedu
     m_console.error(text);
 }
 
-MessageAnswer ConsoleDialogs::message(const std::string& text, MessageButtons buttons, MessageIcon,
-                                      const std::string&)
+namespace {
+
+std::string namesCutLine(const std::string& input, int namesCut, std::size_t firstColumn)
 {
-    if (text != "Done.") {
-        // The window's paragraph break becomes one line: "/in/a.xml\r\rwas not converted ..."
-        // reads "/in/a.xml: was not converted ...". Other line breaks belong to a path, and are
-        // shown escaped.
-        std::string line;
-        for (std::size_t position = 0; position < text.size(); ++position) {
-            if (text.compare(position, 2, "\r\r") == 0) {
-                line += ": ";
-                ++position;
-            } else {
-                line += text[position];
-            }
-        }
-        m_console.error(line);
+    static_assert(kMaxXmlNameLength == 50000, "the line gives the length");
+    if (namesCut == 1)
+        return input + ": has a column name longer than XML parsers accept (column " +
+               std::to_string(firstColumn) + "); it was cut to 50,000 bytes.";
+    return input + ": has " + std::to_string(namesCut) +
+           " column names longer than XML parsers accept (the first in column " +
+           std::to_string(firstColumn) + "); they were cut to 50,000 bytes.";
+}
+
+}  // namespace
+
+void ConsoleRunWords::happened(const RunEvent& event)
+{
+    const std::string input(event.input);
+    switch (event.kind) {
+    case RunEvent::Kind::FileStarted:
+        m_progress.setText("Processing: " + fileNameOf(input));
+        break;
+    case RunEvent::Kind::Progress:
+        m_progress.setValue(event.percent);
+        break;
+    case RunEvent::Kind::BytesRead:
+        m_progress.setBytesDone(event.bytes, event.fileSize);
+        break;
+    case RunEvent::Kind::ListDone:
+        m_progress.setText({});  // no bar without a file
+        break;
+    case RunEvent::Kind::WouldReplaceInput:
+        m_lines.error(input + ": was not converted because its result would replace the original file.");
+        break;
+    case RunEvent::Kind::NamesCut:
+        m_lines.error(namesCutLine(input, event.count, event.column));
+        break;
+    case RunEvent::Kind::UnclosedQuote:
+        m_lines.error(input + ": line " + std::to_string(event.line) +
+                      ": a quoted value opens here and is never closed; it runs to the end of the file.");
+        break;
+    case RunEvent::Kind::Note:
+        m_lines.error(noteLine(*event.note));
+        break;
+    case RunEvent::Kind::NoFilesAdded:
+        m_lines.error("No files added.");
+        break;
+    case RunEvent::Kind::FolderMissing:
+        m_lines.error("Folder does not exist. Please select another folder.");
+        break;
+    case RunEvent::Kind::PassedOver:  // counted in the summary line
+    case RunEvent::Kind::Finished:    // told by the summary line
+        break;
     }
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
 }  // namespace delimora::cli

@@ -4,9 +4,8 @@
 // message boxes and failure reports, it writes to the terminal.
 
 #include "cli/commandline.h"
-#include "convert/filenotes.h"
+#include "convert/runevents.h"
 #include "platform/controls.h"
-#include "platform/dialogs.h"
 #include "platform/guarded.h"
 
 #include <cstdint>
@@ -85,38 +84,22 @@ private:
     ErrorLines& m_console;
 };
 
-// Messages go to standard error; the closing "Done." is left to the summary line.
-class ConsoleDialogs final : public Dialogs {
+// A run's events in the command line's words: the file being converted on the progress bar, and
+// a line on standard error for each file not converted as it was and for each note, also under
+// --quiet (what the conversion left out or replaced is not a failure, but must not pass in
+// silence). The end of the run is left to the summary line.
+class ConsoleRunWords final : public RunListener {
 public:
-    explicit ConsoleDialogs(ErrorLines& console)
-        : m_console(console)
+    ConsoleRunWords(ErrorLines& lines, ProgressControl& progress)
+        : m_lines(lines)
+        , m_progress(progress)
     {
     }
-    MessageAnswer message(const std::string& text, MessageButtons buttons, MessageIcon icon,
-                          const std::string& caption) override;
-    std::string inputBox(const std::string&, const std::string&) override { return {}; }
-    std::string openFiles(const std::string&, const std::string&) override { return {}; }
-    std::string browseForFolder(const std::string&, const std::string&) override { return {}; }
-    void setApplicationTitle(const std::string& title) override { m_title = title; }
-    std::string applicationTitle() const override { return m_title; }
+    void happened(const RunEvent& event) override;
 
 private:
-    ErrorLines& m_console;
-    std::string m_title = "Delimora";
-};
-
-// Notes on files go to standard error, one line each, also under --quiet: what the conversion
-// left out or replaced is not a failure, but must not pass in silence.
-class ConsoleNotes final : public FileNoteListener {
-public:
-    explicit ConsoleNotes(ErrorLines& console)
-        : m_console(console)
-    {
-    }
-    void fileNote(const FileNote& note) override { m_console.error(noteLine(note)); }
-
-private:
-    ErrorLines& m_console;
+    ErrorLines& m_lines;
+    ProgressControl& m_progress;
 };
 
 // The options as the command line gives them; they do not change during the run, so the jobs

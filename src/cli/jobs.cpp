@@ -414,13 +414,11 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
         // The window's run, file after file, with its bar.
         StreamingFileSystem fileSystem(run.fileSystem, run.streams, !run.commandLine.encoding.empty());
         ConsoleFailureReporter failures(run.console);
-        ConsoleDialogs dialogs(run.console);
-        ConsoleNotes notes(run.console);
+        ConsoleRunWords words(run.console, run.console);
         ConversionRun conversion(
-            ConversionPlatform{fileSystem, dialogs, failures, events, list, options, run.console, pointer});
+            ConversionPlatform{fileSystem, words, failures, events, list, options, pointer});
         conversion.setStandardStreams(true);
         conversion.setObserver(run.observer);
-        conversion.setNoteListener(&notes);
         int index = 0;
         conversion.convertEach([&] {
             fileSystem.beginEntry();
@@ -438,15 +436,13 @@ ConversionSummary convertFiles(const std::vector<std::string>& files, int jobs, 
         StreamingFileSystem fileSystem(run.fileSystem, run.streams, !run.commandLine.encoding.empty());
         EntryLines lines(scheduler);
         ConsoleFailureReporter failures(lines);
-        ConsoleDialogs dialogs(lines);
-        ConsoleNotes notes(lines);
         JobProgress progress(scheduler, job);
+        ConsoleRunWords words(lines, progress);
         NoEventPump jobEvents;
         NoPointer jobPointer;
-        ConversionRun conversion(ConversionPlatform{fileSystem, dialogs, failures, jobEvents, list, options,
-                                                    progress, jobPointer});
+        ConversionRun conversion(
+            ConversionPlatform{fileSystem, words, failures, jobEvents, list, options, jobPointer});
         conversion.setStandardStreams(true);
-        conversion.setNoteListener(&notes);
         conversion.shareWrittenResults(&writtenResults);
         std::optional<JobOutcomes> jobOutcomes;
         if (run.observer != nullptr) {

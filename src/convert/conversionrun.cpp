@@ -1,10 +1,10 @@
 #include "convert/conversionrun.h"
 
 #include "convert/compressedinput.h"
+#include "convert/runevents.h"
 #include "convert/transform.h"
 #include "platform/constants.h"
 #include "platform/controls.h"
-#include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/guarded.h"
@@ -17,6 +17,17 @@
 
 namespace delimora {
 
+namespace {
+
+void tellProgress(RunListener& listener, double percent)
+{
+    RunEvent progress(RunEvent::Kind::Progress);
+    progress.percent = percent;
+    listener.happened(progress);
+}
+
+}  // namespace
+
 std::string outputNameFor(const std::string& name)
 {
     // "orders.csv.gz" is named for the "orders.csv" it holds.
@@ -24,23 +35,6 @@ std::string outputNameFor(const std::string& name)
     const auto dot = fileName.rfind('.');
     // A name without an extension keeps all of itself: "README" gives "README.xml".
     return (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + ".xml";
-}
-
-std::string sameFileMessage(const std::string& inputPath)
-{
-    return inputPath + "\r\rwas not converted because its result would replace the original file.";
-}
-
-std::string namesCutMessage(const std::string& inputPath, int namesCut, std::size_t firstColumn)
-{
-    static_assert(kMaxXmlNameLength == 50000, "the message gives the length");
-    const std::string limit = "50,000";
-    if (namesCut == 1)
-        return inputPath + "\r\rhas a column name longer than XML parsers accept (column " +
-               std::to_string(firstColumn) + "); it was cut to " + limit + " bytes.";
-    return inputPath + "\r\rhas " + std::to_string(namesCut) +
-           " column names longer than XML parsers accept (the first in column " +
-           std::to_string(firstColumn) + "); they were cut to " + limit + " bytes.";
 }
 
 // Yields and progress inside one file. The row-tags option can only change while events are
@@ -63,7 +57,10 @@ public:
     {
         if (m_platform.events.yield())
             m_rowTags = m_platform.options.rowTags();
-        m_platform.progress.setBytesDone(bytesDone, fileSize);
+        RunEvent read(RunEvent::Kind::BytesRead);
+        read.bytes = bytesDone;
+        read.fileSize = fileSize;
+        m_platform.listener.happened(read);
         if (fileSize > 0)
             show(static_cast<int>(std::min<std::uint64_t>(bytesDone, fileSize) * 100 / fileSize));
     }
@@ -79,7 +76,7 @@ private:
         if (percent == m_shownPercent)
             return;
         m_shownPercent = percent;
-        m_platform.progress.setValue(percent);
+        tellProgress(m_platform.listener, percent);
     }
 
     ConversionPlatform& m_platform;
@@ -128,7 +125,6 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
         }
     } clearWhenDone{m_converting, m_platform.fileSystem};
     m_summary = {};
-    m_runNotes.clear();
     if (!m_sharedResults)
         m_ownResults.clear();
 
@@ -144,7 +140,7 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
     // The two messages that end a run early are numbered as the last steps of the run, where
     // they have always stood.
     if (listEmpty) {
-        guard.step(286, [&] { inform(m_platform.dialogs, "No files added."); });
+        guard.step(286, [&] { tell(RunEvent::Kind::NoFilesAdded); });
         return;
     }
     bool folderUsable = false;
@@ -154,8 +150,7 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
         folderUsable = exists || options.saveBesideOriginal();
     });
     if (!folderUsable) {
-        guard.step(
-            284, [&] { inform(m_platform.dialogs, "Folder does not exist. Please select another folder."); });
+        guard.step(284, [&] { tell(RunEvent::Kind::FolderMissing); });
         return;
     }
 
@@ -175,20 +170,21 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
 
     // The pointer is restored before the bar, though its number is the higher one.
     guard.step(278, [&] { m_platform.pointer.setPointer(Pointer::Default); });
-    guard.step(276, [&] { m_platform.progress.setValue(0); });
-    guard.step(280, [&] { m_platform.progress.setText("Progress Bar"); });
-    // What the run left out or replaced is told once, as part of its closing message.
-    if (!m_noteListener && !m_runNotes.empty())
-        guard.step(282, [&] { inform(m_platform.dialogs, m_runNotes.message()); });
-    guard.step(282, [&] { inform(m_platform.dialogs, "Done."); });
+    guard.step(276, [&] { tellProgress(m_platform.listener, 0); });
+    guard.step(280, [&] { tell(RunEvent::Kind::ListDone); });
+    guard.step(282, [&] { tell(RunEvent::Kind::Finished); });
+}
+
+void ConversionRun::tell(RunEvent::Kind kind, std::string_view input)
+{
+    m_platform.listener.happened(RunEvent(kind, input));
 }
 
 void ConversionRun::tell(const FileNote& note)
 {
-    if (m_noteListener)
-        m_noteListener->fileNote(note);
-    else
-        m_runNotes.fileNote(note);
+    RunEvent event(RunEvent::Kind::Note, note.input);
+    event.note = &note;
+    m_platform.listener.happened(event);
 }
 
 // One entry of the list on its way through the run: what it is, where its result goes, and
@@ -252,7 +248,7 @@ void ConversionRun::convertEntry(GuardedProcedure& guard, int index, Settings& s
     entry.outcome.output = entry.outputPath;
     if (entry.sameFile && entry.foundByScan) {
         entry.outcome.reason = "a result of this conversion, found in a folder";
-        m_runNotes.passedOver();
+        tell(RunEvent::Kind::PassedOver, entry.input);
         entryDone(entry, FileOutcome::Status::Skipped);
         return;
     }
@@ -280,7 +276,7 @@ bool ConversionRun::startEntry(GuardedProcedure& guard, Entry& entry)
         const int count = m_platform.list.count();
         if (count > 0) {
             entry.shownPercent = static_cast<double>(entry.index) / count * 100;
-            m_platform.progress.setValue(entry.shownPercent);
+            tellProgress(m_platform.listener, entry.shownPercent);
         }
     });
     const bool haveEntry = guard.step(154, [&] {
@@ -291,7 +287,7 @@ bool ConversionRun::startEntry(GuardedProcedure& guard, Entry& entry)
     });
     if (!haveEntry)
         return false;
-    guard.step(156, [&] { m_platform.progress.setText("Processing: " + fileNameOf(entry.input)); });
+    guard.step(156, [&] { tell(RunEvent::Kind::FileStarted, entry.input); });
     guard.step(158, [&] { m_platform.events.yield(); });
     return true;
 }
@@ -351,7 +347,7 @@ void ConversionRun::openInputAndResult(Entry& entry)
     // A result found by scanning a folder is what an earlier run over that folder wrote: a
     // rerun passes over it. A file named one by one is refused, as the user asked for it.
     if (entry.sameFile && !entry.foundByScan)
-        inform(m_platform.dialogs, sameFileMessage(entry.input));
+        tell(RunEvent::Kind::WouldReplaceInput, entry.input);
 }
 
 // The whole transformation reports under its first number, the header-row option's read
@@ -381,9 +377,12 @@ bool ConversionRun::transformFile(GuardedProcedure& guard, Entry& entry, Setting
                               [&] { return entry.takeOutput(m_platform.fileSystem); });
             converted = true;
             const TransformNotes& notes = transform.notes();
-            if (notes.namesCut > 0)
-                inform(m_platform.dialogs,
-                       namesCutMessage(entry.input, notes.namesCut, notes.firstCutColumn));
+            if (notes.namesCut > 0) {
+                RunEvent cut(RunEvent::Kind::NamesCut, entry.input);
+                cut.count = notes.namesCut;
+                cut.column = notes.firstCutColumn;
+                m_platform.listener.happened(cut);
+            }
         } catch (const StepFailure& failure) {
             entry.outcome.reason =
                 failure.description() + (failure.path().empty() ? "" : ": " + failure.path());
@@ -440,12 +439,9 @@ void ConversionRun::tellWhatTheFileHeld(GuardedProcedure& guard, const Entry& en
 {
     if (transform.unclosedQuoteLine() != 0) {
         // The output is complete, but its last value took in the rest of the file.
-        guard.step(190, [&] {
-            inform(m_platform.dialogs,
-                   entry.input + "\r\rline " + std::to_string(transform.unclosedQuoteLine()) +
-                       ": a quoted value opens here and is never closed; it runs to the end of "
-                       "the file.");
-        });
+        RunEvent unclosed(RunEvent::Kind::UnclosedQuote, entry.input);
+        unclosed.line = transform.unclosedQuoteLine();
+        guard.step(190, [&] { m_platform.listener.happened(unclosed); });
     }
     const TransformNotes& notes = transform.notes();
     if (notes.longRows > 0) {

@@ -3,6 +3,7 @@
 #include "convert/filenotes.h"
 #include "convert/filereport.h"
 #include "convert/outputcheck.h"
+#include "convert/runevents.h"
 #include "convert/textfile.h"
 #include "convert/writtenresults.h"
 #include "platform/guarded.h"
@@ -16,26 +17,24 @@
 namespace delimora {
 
 class ConversionOptions;
-class Dialogs;
 class EventPump;
 class FailureReporter;
 class FileListControl;
 class FileSystem;
 class PointerControl;
-class ProgressControl;
 class TextToXml;
 struct XmlLayout;
 
 // Everything a conversion run reads and drives. The window binds these to its controls; the
-// command-line converter and the tests bind them to their own.
+// command-line converter and the tests bind them to their own. What the run has to tell goes to
+// `listener`, which words it for its front end.
 struct ConversionPlatform {
     FileSystem& fileSystem;
-    Dialogs& dialogs;
+    RunListener& listener;
     FailureReporter& failures;
     EventPump& events;
     FileListControl& list;
     ConversionOptions& options;
-    ProgressControl& progress;
     PointerControl& pointer;
 };
 
@@ -77,16 +76,9 @@ public:
 // suffix of a compressed file goes first ("orders.csv.gz" gives "orders.xml").
 std::string outputNameFor(const std::string& fileName);
 
-// The message shown for an entry whose output would replace the input file itself.
-std::string sameFileMessage(const std::string& inputPath);
-
 // The entry that stands for standard input, whose result goes to standard output, when a run
 // takes standard streams (ConversionRun::setStandardStreams).
 inline constexpr std::string_view kStandardStreamEntry = "-";
-
-// The message shown for an input whose column names were longer than XML parsers accept and
-// were cut (`namesCut` of them, the first in column `firstColumn`).
-std::string namesCutMessage(const std::string& inputPath, int namesCut, std::size_t firstColumn);
 
 // Where the run's failures are reported from; the window's failure report prints it.
 inline constexpr ProcedureLocation kConversionRunLocation = windowProcedure("PushButton7_Click");
@@ -118,9 +110,6 @@ public:
     void setStandardStreams(bool on) { m_standardStreams = on; }
     // Reports on each file to `observer` (nullptr: none), which then gets a FileReport.
     void setObserver(FileOutcomeObserver* observer) { m_observer = observer; }
-    // Hands each file's notes to `listener` as the file is done. Without one (nullptr), the run
-    // gathers them and shows them in one message before "Done.", as the window does.
-    void setNoteListener(FileNoteListener* listener) { m_noteListener = listener; }
     // The results written so far, to tell when a later entry's result replaces an earlier one's;
     // runs that share out one list share one (nullptr: the run's own, emptied at each start).
     void shareWrittenResults(WrittenResults* results) { m_sharedResults = results; }
@@ -140,6 +129,7 @@ private:
     void tellReplacedResult(GuardedProcedure& guard, Entry& entry);
     void tellWhatTheFileHeld(GuardedProcedure& guard, const Entry& entry, const TextToXml& transform);
     void entryDone(Entry& entry, FileOutcome::Status status);
+    void tell(RunEvent::Kind kind, std::string_view input = {});
     void tell(const FileNote& note);
 
     ConversionPlatform m_platform;
@@ -149,8 +139,6 @@ private:
     int m_yieldInterval = 1024;
     bool m_standardStreams = false;
     FileOutcomeObserver* m_observer = nullptr;
-    FileNoteListener* m_noteListener = nullptr;
-    RunNotes m_runNotes;
     WrittenResults m_ownResults;
     WrittenResults* m_sharedResults = nullptr;
     FileReport m_fileReport;

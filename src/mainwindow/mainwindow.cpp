@@ -184,9 +184,9 @@ MainWindow::MainWindow(MainWindowPlatform platform, QWidget* parent)
                                   m_failures, *m_pointer, m_platform.random});
     m_listEditor = std::make_unique<FileListEditor>(*m_list, *m_list, *m_pointer, m_failures,
                                                     besideProgram(m_platform.fileSystem, "drag.ico"));
-    m_conversion = std::make_unique<ConversionRun>(
-        ConversionPlatform{m_platform.fileSystem, m_platform.dialogs, m_failures, m_platform.events, *m_list,
-                           *this, *m_progress, *m_pointer});
+    m_runWords = std::make_unique<WindowRunWords>(m_platform.dialogs, *m_progress);
+    m_conversion = std::make_unique<ConversionRun>(ConversionPlatform{
+        m_platform.fileSystem, *m_runWords, m_failures, m_platform.events, *m_list, *this, *m_pointer});
     connectHandlers();
     connectListFilling();
     watchPointerAreas();

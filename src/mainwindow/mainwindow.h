@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/conversionrun.h"
+#include "convert/windowwords.h"
 #include "filelist/listediting.h"
 #include "mainwindow/listfilling.h"
 #include "mainwindow/mainwindowhandlers.h"
@@ -156,6 +157,7 @@ private:
     std::unique_ptr<QtProgressControl> m_progress;
     std::unique_ptr<MainWindowHandlers> m_handlers;
     std::unique_ptr<FileListEditor> m_listEditor;
+    std::unique_ptr<WindowRunWords> m_runWords;
     std::unique_ptr<ConversionRun> m_conversion;
     ListFillingHandlers m_listFilling;
     std::map<QObject*, PointerArea> m_pointerAreas;

@@ -1,12 +1,14 @@
 #include "cli/console.h"
 #include "cli/inputs.h"
 #include "convert/conversionrun.h"
+#include "convert/filenotes.h"
 #include "convert/stepfailure.h"
 #include "filelist/addfolder.h"
 #include "platform/eventpump.h"
 #include "platform/posix/posixfilesystem.h"
 
 #include "fakes/fakefilesystem.h"
+#include "fakes/fakeplatform.h"
 #include "fakes/tempfolder.h"
 #include "fakes/testnames.h"
 
@@ -103,6 +105,125 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"BytesThatAreNotUtf8", "caf\xE9 \xC3", "caf\\xe9 \\xc3"},
                     EscapeCase{"OverlongAndSurrogate", "\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}),
     test::CaseName());
+
+struct EventCase {
+    const char* name;
+    RunEvent::Kind kind;
+    std::string input;
+    int count;
+    std::uint64_t line;
+    const char* printed;  // what standard error shows, "" for nothing
+};
+
+class ConsoleRunEvents : public testing::TestWithParam<EventCase> {};
+
+// The command line words a run's events itself: the lines are those it has always printed, and
+// no window text ("Done.", a paragraph break in a message) reaches them.
+TEST_P(ConsoleRunEvents, AreWordedForTheCommandLine)
+{
+    const EventCase& c = GetParam();
+    CapturedConsole captured;
+    fake::FakeProgress bar;
+    cli::ConsoleRunWords words(captured.console, bar);
+    RunEvent event(c.kind, c.input);
+    event.count = c.count;
+    event.column = 7;
+    event.line = c.line;
+    words.happened(event);
+    EXPECT_EQ(captured.printed(), *c.printed ? "delimora-convert: " + std::string(c.printed) + "\n" : "");
+    EXPECT_TRUE(bar.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConsoleRunEvents,
+    testing::Values(
+        EventCase{"ResultWouldReplaceTheInput", RunEvent::Kind::WouldReplaceInput, "in/a.xml", 0, 0,
+                  "in/a.xml: was not converted because its result would replace the original file."},
+        EventCase{"ANameWithCarriageReturnsIsShownEscaped", RunEvent::Kind::WouldReplaceInput,
+                  "in/a\r\rb.xml", 0, 0,
+                  "in/a\\r\\rb.xml: was not converted because its result would replace the original file."},
+        EventCase{"OneNameCut", RunEvent::Kind::NamesCut, "in/a.csv", 1, 0,
+                  "in/a.csv: has a column name longer than XML parsers accept (column 7); it was cut to "
+                  "50,000 bytes."},
+        EventCase{"SeveralNamesCut", RunEvent::Kind::NamesCut, "in/a.csv", 3, 0,
+                  "in/a.csv: has 3 column names longer than XML parsers accept (the first in column 7); they "
+                  "were cut to 50,000 bytes."},
+        EventCase{"UnclosedQuote", RunEvent::Kind::UnclosedQuote, "q.csv", 0, 4,
+                  "q.csv: line 4: a quoted value opens here and is never closed; it runs to the end of the "
+                  "file."},
+        EventCase{"NoFilesAdded", RunEvent::Kind::NoFilesAdded, "", 0, 0, "No files added."},
+        EventCase{"FolderMissing", RunEvent::Kind::FolderMissing, "", 0, 0,
+                  "Folder does not exist. Please select another folder."},
+        EventCase{"PassedOverIsLeftToTheSummary", RunEvent::Kind::PassedOver, "in/a.xml", 0, 0, ""},
+        EventCase{"TheEndIsLeftToTheSummary", RunEvent::Kind::Finished, "", 0, 0, ""}),
+    test::CaseName());
+
+TEST(ConsoleRunEvents, AFileNoteIsOneLine)
+{
+    CapturedConsole captured;
+    fake::FakeProgress bar;
+    cli::ConsoleRunWords words(captured.console, bar);
+    FileNote note;
+    note.kind = FileNote::Kind::ResultReplaced;
+    note.input = "d2/a.csv";
+    note.output = "out/a.xml";
+    note.replacedInput = "d1/a.csv";
+    RunEvent event(RunEvent::Kind::Note, note.input);
+    event.note = &note;
+    words.happened(event);
+    EXPECT_EQ(
+        captured.printed(),
+        "delimora-convert: out/a.xml: the result of d1/a.csv was replaced by the result of d2/a.csv.\n");
+}
+
+// The bar shows the file by its name and the share the run gives; when the list is done it
+// shows nothing more, so a line printed after it draws no stale bar.
+TEST(ConsoleRunEvents, ProgressGoesToTheBarInItsOwnWords)
+{
+    CapturedConsole captured;
+    fake::FakeProgress bar;
+    cli::ConsoleRunWords words(captured.console, bar);
+    words.happened(RunEvent(RunEvent::Kind::FileStarted, "/data/in/a b.csv"));
+    RunEvent progress(RunEvent::Kind::Progress);
+    progress.percent = 40;
+    words.happened(progress);
+    words.happened(RunEvent(RunEvent::Kind::ListDone));
+    EXPECT_EQ(bar.texts, (std::vector<std::string>{"Processing: a b.csv", ""}));
+    EXPECT_EQ(bar.values, std::vector<double>{40});
+    EXPECT_EQ(captured.printed(), "");
+}
+
+// A whole run told to the console: a refused file, a converted one with an unclosed quote, and
+// the end of the run, which the summary line tells instead of "Done.".
+TEST(ConsoleRunEvents, ARunPrintsTheLinesTheCommandLineHasAlwaysPrinted)
+{
+    test::TempFolder tree;
+    const std::string refused = tree.write("in/a.xml", "x\n1\n");
+    const std::string quoted = tree.write("in/q.csv", "v\n1\n\"open\n2\n");
+    PosixFileSystem fileSystem;
+    CapturedConsole captured;
+    fake::FakeProgress bar;
+    cli::ConsoleRunWords words(captured.console, bar);
+    cli::ConsoleFailureReporter failures(captured.console);
+    NoEventPump events;
+    cli::FileList list({refused, quoted});
+    cli::CommandLine commandLine;
+    commandLine.quoted = true;
+    cli::CommandLineOptions options(commandLine);
+    cli::NoPointer pointer;
+    ConversionRun run(ConversionPlatform{fileSystem, words, failures, events, list, options, pointer});
+    run.convertAll();
+    EXPECT_EQ(
+        captured.printed(),
+        "delimora-convert: " + refused +
+            ": was not converted because its result would replace the original file.\n"
+            "delimora-convert: " +
+            quoted +
+            ": line 3: a quoted value opens here and is never closed; it runs to the end of the file.\n");
+    EXPECT_EQ(bar.texts, (std::vector<std::string>{"Processing: a.xml", "Processing: q.csv", ""}));
+    EXPECT_EQ(run.lastSummary().converted, 1);
+    EXPECT_EQ(run.lastSummary().refused, 1);
+}
 
 TEST(FolderArguments, AFolderThatCannotBeSearchedIsReportedAndTheOthersStillTaken)
 {

@@ -1,6 +1,7 @@
 #include "convert/conversionrun.h"
 
 #include "convert/transform.h"
+#include "convert/windowwords.h"
 
 #include "platform/constants.h"
 #include "platform/guarded.h"
@@ -97,8 +98,8 @@ protected:
     fake::FakeOptions options;
     fake::FakeProgress progress;
     fake::FakePointer pointer;
-    ConversionRun run{
-        ConversionPlatform{fileSystem, dialogs, reporter, events, list, options, progress, pointer}};
+    WindowRunWords words{dialogs, progress};
+    ConversionRun run{ConversionPlatform{fileSystem, words, reporter, events, list, options, pointer}};
 
     void SetUp() override { fileSystem.failAfter = static_cast<std::size_t>(-1); }
 };
@@ -392,8 +393,7 @@ TEST_F(ConversionRunTest, TheStandardStreamEntryIsReadAndWrittenAsItselfOnlyWhen
         paths.target = output("target.xml");
         fake::FakeFileList entries;
         entries.addItem("-");
-        ConversionRun streams{
-            ConversionPlatform{paths, dialogs, reporter, events, entries, options, progress, pointer}};
+        ConversionRun streams{ConversionPlatform{paths, words, reporter, events, entries, options, pointer}};
         streams.setStandardStreams(standardStreams);
         streams.convertAll();
         if (standardStreams) {
@@ -682,7 +682,7 @@ TEST_F(ConversionRunTest, RunningOutOfMemoryIsReportedAndLeavesNothingBehind)
         }
     } lowMemory{realFileSystem};
     ConversionRun lowMemoryRun{
-        ConversionPlatform{lowMemory, dialogs, reporter, events, list, options, progress, pointer}};
+        ConversionPlatform{lowMemory, words, reporter, events, list, options, pointer}};
     std::string content = "v\n";
     while (content.size() < (12u << 20))
         content += "value number " + std::to_string(content.size()) + "\n";
