@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace delimora {
 
@@ -23,11 +24,10 @@ public:
     // A text input box titled with the application title; Cancel gives the empty text.
     virtual std::string inputBox(const std::string& prompt, const std::string& offeredText) = 0;
 
-    // The multi-select file-open dialog. The result is the empty text on Cancel, the full path
-    // when one file was picked, and otherwise the folder followed, for each file, by a NUL and
-    // the file's name. May throw Failure(error::kDialogBufferTooSmall) when the selection does
-    // not fit the dialog's name buffer.
-    virtual std::string openFiles(const std::string& title, const std::string& filter) = 0;
+    // The multi-select file-open dialog: the full path of each file picked, in the dialog's
+    // order; none on Cancel. May throw Failure(error::kDialogBufferTooSmall) when the selection
+    // is more than the dialog can hold.
+    virtual std::vector<std::string> openFiles(const std::string& title, const std::string& filter) = 0;
 
     // The modal folder picker, opened with `startFolder` selected when it exists. Returns the
     // chosen folder without a trailing separator (but for the root), or the empty text on Cancel.

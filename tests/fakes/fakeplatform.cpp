@@ -3,11 +3,11 @@
 namespace delimora::fake {
 
 namespace {
-std::string takeFront(std::deque<std::string>& answers)
+template <typename Answer> Answer takeFront(std::deque<Answer>& answers)
 {
     if (answers.empty())
         return {};
-    std::string answer = answers.front();
+    Answer answer = answers.front();
     answers.pop_front();
     return answer;
 }
@@ -42,7 +42,7 @@ std::string FakeDialogs::inputBox(const std::string& prompt, const std::string& 
     return takeFront(inputAnswers);
 }
 
-std::string FakeDialogs::openFiles(const std::string& title, const std::string& filter)
+std::vector<std::string> FakeDialogs::openFiles(const std::string& title, const std::string& filter)
 {
     openFilesRequests.emplace_back(title, filter);
     return takeFront(openFilesAnswers);

@@ -31,7 +31,7 @@ public:
     MessageAnswer message(const std::string& text, MessageButtons buttons, MessageIcon icon,
                           const std::string& caption) override;
     std::string inputBox(const std::string& prompt, const std::string& offeredText) override;
-    std::string openFiles(const std::string& title, const std::string& filter) override;
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     std::string browseForFolder(const std::string& title, const std::string& startFolder) override;
     void setApplicationTitle(const std::string& title) override { m_title = title; }
     std::string applicationTitle() const override { return m_title; }
@@ -43,7 +43,7 @@ public:
     std::deque<MessageAnswer> questionAnswers;
     // Answers of the input box, file dialog and folder picker, taken in order (empty = Cancel).
     std::deque<std::string> inputAnswers;
-    std::deque<std::string> openFilesAnswers;
+    std::deque<std::vector<std::string>> openFilesAnswers;
     std::deque<std::string> folderAnswers;
     // What the dialogs were opened with.
     std::vector<std::pair<std::string, std::string>> inputPrompts;       // prompt, offered text

@@ -11,12 +11,13 @@ const std::string kBadName = "\r\rwas not added because it has bad characters in
 
 class AddTextFiles : public test::ListFixture {
 protected:
-    std::string selection(const std::string& folder, const Items& names)
+    // The paths a file dialog gives for `names` picked in `folder`.
+    Items selection(const std::string& folder, const Items& names)
     {
-        std::string text = folder;
+        Items paths;
         for (const auto& name : names)
-            text += std::string(1, '\0') + name;
-        return text;
+            paths.push_back(folder == "/" ? folder + name : folder + "/" + name);
+        return paths;
     }
 };
 
@@ -36,7 +37,7 @@ TEST_F(AddTextFiles, OneFileIsAddedExactlyAsReturned)
 {
     tree.write("in/a.csv", "");
     const std::string returned = (tree / "in//a.csv");
-    dialogs.openFilesAnswers = {returned};
+    dialogs.openFilesAnswers = {{returned}};
     addTextFiles(services());
     EXPECT_EQ(list.items, Items{returned});
     EXPECT_TRUE(dialogs.messages.empty());
@@ -45,7 +46,7 @@ TEST_F(AddTextFiles, OneFileIsAddedExactlyAsReturned)
 TEST_F(AddTextFiles, OneBadFileIsReportedAndNotAdded)
 {
     const std::string missing = (tree / "gone.txt");
-    dialogs.openFilesAnswers = {missing};
+    dialogs.openFilesAnswers = {{missing}};
     addTextFiles(services());
     EXPECT_TRUE(list.items.empty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -75,7 +76,7 @@ TEST_F(AddTextFiles, SeveralFilesKeepDialogOrderAndTheBadOneIsReported)
     EXPECT_EQ(itemsAtYield, (std::vector<int>{0, 1, 1}));
 }
 
-TEST_F(AddTextFiles, SeveralFilesInTheRootGetOneSeparator)
+TEST_F(AddTextFiles, SeveralFilesInTheRootAreAddedAsTheDialogGaveThem)
 {
     tree.write("disk/a.txt", "");
     tree.write("disk/b.txt", "");
@@ -90,7 +91,7 @@ TEST_F(AddTextFiles, AFileAlreadyListedIsAddedAgain)
 {
     const std::string file = tree.write("a.txt", "");
     list.items = {file};
-    dialogs.openFilesAnswers = {file, selection(tree.path(), {"a.txt", "a.txt"})};
+    dialogs.openFilesAnswers = {{file}, selection(tree.path(), {"a.txt", "a.txt"})};
     addTextFiles(services());
     addTextFiles(services());
     EXPECT_EQ(list.items, (Items{file, file, file, file}));
@@ -100,9 +101,24 @@ TEST_F(AddTextFiles, AddsWhileBusy)
 {
     const std::string file = tree.write("a.txt", "");
     pointer.current = Pointer::Hourglass;
-    dialogs.openFilesAnswers = {file};
+    dialogs.openFilesAnswers = {{file}};
     addTextFiles(services());
     EXPECT_EQ(list.items, Items{file});
+}
+
+// Whatever the names hold (spaces, bytes that are not UTF-8, a newline, a leading dash) and
+// wherever they lie, each path the dialog gives is listed as it is, in the dialog's order.
+TEST_F(AddTextFiles, ThePathsTheDialogGivesAreListedUnchanged)
+{
+    const Items paths{tree.write("in/two words.csv", ""), tree.write("in/caf\xE9 \xFF.txt", ""),
+                      tree.write("other/line\nbreak.txt", ""), tree.write("in/-rf .txt", ""),
+                      tree.write("other/deeper/a.txt", "")};
+    dialogs.openFilesAnswers = {paths, {paths[1]}};
+    addTextFiles(services());
+    EXPECT_EQ(list.items, paths);
+    addTextFiles(services());
+    EXPECT_EQ(list.items.back(), paths[1]);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // A dialog that fails the way a file dialog with a full name buffer, or a broken one, would.
@@ -112,7 +128,7 @@ public:
         : m_number(number)
     {
     }
-    std::string openFiles(const std::string& title, const std::string& filter) override
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override
     {
         FakeDialogs::openFiles(title, filter);
         throw Failure(m_number);

@@ -152,7 +152,7 @@ void ListFillingTest::addTextFilesButtonAddsThePickedFiles()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const std::string folder = test::bytes(root.path());
-    fixture.dialogs.openFilesAnswers = {folder + std::string("\0a.txt\0b.txt", 12)};
+    fixture.dialogs.openFilesAnswers = {{folder + "/a.txt", folder + "/b.txt"}};
     QTest::mouseClick(fixture.control<QPushButton>("PushButton8"), Qt::LeftButton);
     QCOMPARE(itemsOf(window.list()), (Items{folder + "/a.txt", folder + "/b.txt"}));
 }

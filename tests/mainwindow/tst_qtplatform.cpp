@@ -122,12 +122,10 @@ private slots:
     void messageBoxIsWideEnoughForItsTitle();
     void questionReturnsTheButtonPressed();
     void inputBoxOffersTextAndCancelGivesNothing();
-    void openFilesJoinsThePickedNames();
+    void openFilesGivesThePickedPaths();
     void folderPickerOpensWithTheStartFolderSelected_data();
     void folderPickerOpensWithTheStartFolderSelected();
     void folderPickerCancelGivesNothing();
-    void joinedFileNames_data();
-    void joinedFileNames();
     void filtersAndLineBreaks();
 
     void eventPumpProcessesAtMostOncePerInterval();
@@ -295,37 +293,40 @@ void QtPlatformTest::inputBoxOffersTextAndCancelGivesNothing()
     QCOMPARE(dialogs.inputBox("Extension?", "txt"), std::string());
 }
 
-void QtPlatformTest::openFilesJoinsThePickedNames()
+void QtPlatformTest::openFilesGivesThePickedPaths()
 {
     QTemporaryDir folder;
-    for (const char* name : {"a.txt", "b.txt"}) {
-        QFile file(QDir(folder.path()).filePath(QLatin1String(name)));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b c.txt"),
+                            QStringLiteral("caf\u00e9.txt")};
+    for (const QString& name : names) {
+        QFile file(QDir(folder.path()).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    const auto path = [&](const QString& name) { return bytes(QDir(folder.path()).filePath(name)); };
     QtDialogs dialogs;
     QString title;
     QStringList filters;
-    const auto pick = [&](const QString& names) {
-        return [&, names](QFileDialog& dialog) {
+    const auto pick = [&](const QString& typed) {
+        return [&, typed](QFileDialog& dialog) {
             title = dialog.windowTitle();
             filters = dialog.nameFilters();
             dialog.setDirectory(folder.path());
-            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(names);
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
             static_cast<QDialog&>(dialog).accept();  // as the Open button does
         };
     };
-    whenShown<QFileDialog>(pick(QStringLiteral("\"a.txt\" \"b.txt\"")));
-    const std::string both = dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|");
-    QCOMPARE(both, bytes(folder.path()) + std::string("\0a.txt\0b.txt", 12));
+    whenShown<QFileDialog>(pick(QStringLiteral("\"a.txt\" \"b c.txt\" \"caf\u00e9.txt\"")));
+    const std::vector<std::string> all = dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|");
+    QCOMPARE(all, (std::vector<std::string>{path(names[0]), path(names[1]), path(names[2])}));
     QCOMPARE(title, QStringLiteral("Add File(s)"));
     QCOMPARE(filters, QStringList{QStringLiteral("All Text Files (*.txt)")});
 
-    whenShown<QFileDialog>(pick(QStringLiteral("b.txt")));
+    whenShown<QFileDialog>(pick(QStringLiteral("b c.txt")));
     QCOMPARE(dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|"),
-             bytes(QDir(folder.path()).filePath(QStringLiteral("b.txt"))));
+             std::vector<std::string>{path(names[1])});
 
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-    QCOMPARE(dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|"), std::string());
+    QCOMPARE(dialogs.openFiles("Add File(s)", "All Text Files (*.txt)|*.txt|"), std::vector<std::string>());
 }
 
 void QtPlatformTest::folderPickerOpensWithTheStartFolderSelected_data()
@@ -367,27 +368,6 @@ void QtPlatformTest::folderPickerCancelGivesNothing()
     QCOMPARE(dialogs.browseForFolder("Please select folder:", "/no/such/folder/anywhere"), std::string());
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     QCOMPARE(dialogs.browseForFolder("Please select folder:", ""), std::string());
-}
-
-void QtPlatformTest::joinedFileNames_data()
-{
-    QTest::addColumn<QStringList>("paths");
-    QTest::addColumn<std::string>("joined");
-    QTest::newRow("one file is its whole path") << QStringList{"/in/a.txt"} << std::string("/in/a.txt");
-    QTest::newRow("several share their folder")
-        << QStringList{"/in/a.txt", "/in/b.txt"} << std::string("/in\0a.txt\0b.txt", 15);
-    QTest::newRow("the root keeps its separator")
-        << QStringList{"/a.txt", "/b.txt"} << std::string("/\0a.txt\0b.txt", 13);
-    QTest::newRow("typed names from other folders")
-        << QStringList{"/x/a/1.txt", "/x/b/2.txt"} << std::string("/x\0a/1.txt\0b/2.txt", 18);
-    QTest::newRow("nothing picked") << QStringList{} << std::string();
-}
-
-void QtPlatformTest::joinedFileNames()
-{
-    QFETCH(QStringList, paths);
-    QFETCH(std::string, joined);
-    QCOMPARE(joinPickedFiles(paths), joined);
 }
 
 void QtPlatformTest::filtersAndLineBreaks()

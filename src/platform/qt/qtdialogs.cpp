@@ -78,29 +78,13 @@ QStringList nameFiltersFromPipes(const std::string& filter)
     return filters;
 }
 
-std::string joinPickedFiles(const QStringList& paths)
+std::vector<std::string> encodedPaths(const QStringList& paths)
 {
-    if (paths.isEmpty())
-        return {};
-    if (paths.size() == 1)
-        return encodePath(paths.front());
-
-    // Names typed into the dialog may come from other folders: share the longest common folder.
-    QString folder = QFileInfo(paths.front()).absolutePath();
-    const auto inside = [](const QString& path, const QString& dir) {
-        return dir == QLatin1String("/") || path.startsWith(dir + QLatin1Char('/'));
-    };
-    for (const QString& path : paths) {
-        while (!inside(path, folder))
-            folder = QFileInfo(folder).absolutePath();
-    }
-    std::string joined = encodePath(folder);
-    const qsizetype nameStart = folder == QLatin1String("/") ? 1 : folder.size() + 1;
-    for (const QString& path : paths) {
-        joined += '\0';
-        joined += encodePath(path.mid(nameStart));
-    }
-    return joined;
+    std::vector<std::string> encoded;
+    encoded.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        encoded.push_back(encodePath(path));
+    return encoded;
 }
 
 MessageAnswer QtDialogs::message(const std::string& text, MessageButtons buttons, MessageIcon icon,
@@ -136,7 +120,7 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& of
     return dialog.textValue().toStdString();
 }
 
-std::string QtDialogs::openFiles(const std::string& title, const std::string& filter)
+std::vector<std::string> QtDialogs::openFiles(const std::string& title, const std::string& filter)
 {
     QFileDialog dialog(m_owner, fromUtf8(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -145,7 +129,7 @@ std::string QtDialogs::openFiles(const std::string& title, const std::string& fi
     dialog.setNameFilters(nameFiltersFromPipes(filter));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return joinPickedFiles(dialog.selectedFiles());
+    return encodedPaths(dialog.selectedFiles());
 }
 
 std::string QtDialogs::browseForFolder(const std::string& title, const std::string& startFolder)

@@ -22,7 +22,7 @@ public:
     MessageAnswer message(const std::string& text, MessageButtons buttons, MessageIcon icon,
                           const std::string& caption) override;
     std::string inputBox(const std::string& prompt, const std::string& offeredText) override;
-    std::string openFiles(const std::string& title, const std::string& filter) override;
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     std::string browseForFolder(const std::string& title, const std::string& startFolder) override;
     void setApplicationTitle(const std::string& title) override { m_title = title; }
     std::string applicationTitle() const override { return m_title; }
@@ -38,8 +38,7 @@ QString displayText(const std::string& text);
 // "All Text Files (*.txt)|*.txt|" in Qt's form: "All Text Files (*.txt)".
 QStringList nameFiltersFromPipes(const std::string& filter);
 
-// The open-files answer for a set of absolute paths: the path alone for one file, otherwise the
-// folder they share (no trailing separator but for the root) followed by a NUL and each name.
-std::string joinPickedFiles(const QStringList& paths);
+// The paths a file dialog picked, in the file-name encoding.
+std::vector<std::string> encodedPaths(const QStringList& paths);
 
 }  // namespace delimora
