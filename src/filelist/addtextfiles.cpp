@@ -5,7 +5,6 @@
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/guarded.h"
-#include "platform/pathtext.h"
 
 #include <vector>
 
