@@ -62,6 +62,65 @@ constexpr OptionName kOptions[] = {
     {Option::Version, 0, "version", false},
 };
 
+// Reads all of `value` as a whole number into `number`; false when it is not one.
+template <typename Number> bool readWholeNumber(const std::string& value, Number& number)
+{
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
+    return failure == std::errc() && end == value.data() + value.size() && !value.empty();
+}
+
+// Applies one of the options whose value is checked; false, with the reason in `error`, when
+// the value is not acceptable.
+bool applyCheckedValue(CommandLine& commandLine, Option option, const std::string& value, std::string& error)
+{
+    switch (option) {
+    case Option::SkipLines:
+        if (!readWholeNumber(value, commandLine.skipLines)) {
+            error = "option '--skip-lines' needs a whole number, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case Option::Comment:
+    case Option::Extension:
+        if (value.empty()) {
+            error = std::string("option '--") + (option == Option::Comment ? "comment" : "extension") +
+                    "' needs a non-empty value";
+            return false;
+        }
+        if (option == Option::Comment)
+            commandLine.comment = value;
+        else
+            commandLine.extensions.push_back(value);
+        return true;
+    case Option::Encoding:
+        if (!knownEncoding(value)) {
+            error = "unknown encoding '" + value + "' (see 'iconv --list')";
+            return false;
+        }
+        commandLine.encoding = value;
+        return true;
+    case Option::OutputFolder:
+        if (value == "-") {
+            error = "'-o -' is refused: several documents on one stream are not XML "
+                    "(a FILE '-' converts standard input onto standard output)";
+            return false;
+        }
+        commandLine.outputFolder = value;
+        return true;
+    case Option::Jobs: {
+        int jobs = 0;
+        if (!readWholeNumber(value, jobs) || jobs < 1) {
+            error = "option '--jobs' needs a whole number of at least 1, not '" + value + "'";
+            return false;
+        }
+        commandLine.jobs = jobs;
+        return true;
+    }
+    default:  // the other options take any value
+        return true;
+    }
+}
+
 // Applies one option; false, with the reason in `error`, when its value is not acceptable.
 bool apply(CommandLine& commandLine, Option option, const std::string& value, std::string& error)
 {
@@ -81,35 +140,11 @@ bool apply(CommandLine& commandLine, Option option, const std::string& value, st
     case Option::Detect:
         commandLine.detect = true;
         break;
-    case Option::SkipLines: {
-        std::uint64_t lines = 0;
-        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), lines);
-        if (failure != std::errc() || end != value.data() + value.size() || value.empty()) {
-            error = "option '--skip-lines' needs a whole number, not '" + value + "'";
-            return false;
-        }
-        commandLine.skipLines = lines;
-        break;
-    }
-    case Option::Comment:
-        if (value.empty()) {
-            error = "option '--comment' needs a non-empty value";
-            return false;
-        }
-        commandLine.comment = value;
-        break;
     case Option::Report:
         commandLine.reportFile = value;
         break;
     case Option::Verify:
         commandLine.verify = true;
-        break;
-    case Option::Encoding:
-        if (!knownEncoding(value)) {
-            error = "unknown encoding '" + value + "' (see 'iconv --list')";
-            return false;
-        }
-        commandLine.encoding = value;
         break;
     case Option::RootTag:
         commandLine.rootTag = value;
@@ -120,40 +155,92 @@ bool apply(CommandLine& commandLine, Option option, const std::string& value, st
     case Option::NoRowTags:
         commandLine.rowTags = false;
         break;
-    case Option::OutputFolder:
-        if (value == "-") {
-            error = "'-o -' is refused: several documents on one stream are not XML "
-                    "(a FILE '-' converts standard input onto standard output)";
-            return false;
-        }
-        commandLine.outputFolder = value;
-        break;
-    case Option::Extension:
-        if (value.empty()) {
-            error = "option '--extension' needs a non-empty value";
-            return false;
-        }
-        commandLine.extensions.push_back(value);
-        break;
     case Option::Quiet:
         commandLine.quiet = true;
         break;
-    case Option::Jobs: {
-        int jobs = 0;
-        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-        if (failure != std::errc() || end != value.data() + value.size() || jobs < 1) {
-            error = "option '--jobs' needs a whole number of at least 1, not '" + value + "'";
-            return false;
-        }
-        commandLine.jobs = jobs;
-        break;
-    }
     case Option::Help:
         commandLine.help = true;
         break;
     case Option::Version:
         commandLine.version = true;
         break;
+    case Option::SkipLines:
+    case Option::Comment:
+    case Option::Extension:
+    case Option::Encoding:
+    case Option::OutputFolder:
+    case Option::Jobs:
+        return applyCheckedValue(commandLine, option, value, error);
+    }
+    return true;
+}
+
+// Reads the long option at `arguments[index]` ("--name", "--name=value", "--name value"),
+// moving `index` past a value it takes from the next argument; false, with the reason in
+// `error`, when it is unknown or its value is wrong.
+bool readLongOption(const std::vector<std::string>& arguments, std::size_t& index, CommandLine& commandLine,
+                    std::string& error)
+{
+    const std::string& argument = arguments[index];
+    const auto equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionName* found = nullptr;
+    for (const auto& option : kOptions) {
+        if (option.longName == name)
+            found = &option;
+    }
+    if (!found) {
+        error = "unknown option '--" + name + "'";
+        return false;
+    }
+    std::string value;
+    if (found->takesValue) {
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (index + 1 < arguments.size()) {
+            value = arguments[++index];
+        } else {
+            error = "option '--" + name + "' needs a value";
+            return false;
+        }
+    } else if (equals != std::string::npos) {
+        error = "option '--" + name + "' takes no value";
+        return false;
+    }
+    return apply(commandLine, found->option, value, error);
+}
+
+// Short options, which may be grouped ("-qo out"); one that takes a value takes the rest of the
+// argument or, when nothing is left, the next argument ("-s;" or "-s ;"). As readLongOption().
+bool readShortOptions(const std::vector<std::string>& arguments, std::size_t& index, CommandLine& commandLine,
+                      std::string& error)
+{
+    const std::string& argument = arguments[index];
+    for (std::size_t position = 1; position < argument.size(); ++position) {
+        const char letter = argument[position];
+        const OptionName* found = nullptr;
+        for (const auto& option : kOptions) {
+            if (option.shortName != 0 && option.shortName == letter)
+                found = &option;
+        }
+        if (!found) {
+            error = std::string("unknown option '-") + letter + "'";
+            return false;
+        }
+        std::string value;
+        if (found->takesValue) {
+            if (position + 1 < argument.size()) {
+                value = argument.substr(position + 1);
+            } else if (index + 1 < arguments.size()) {
+                value = arguments[++index];
+            } else {
+                error = std::string("option '-") + letter + "' needs a value";
+                return false;
+            }
+            return apply(commandLine, found->option, value, error);
+        }
+        if (!apply(commandLine, found->option, value, error))
+            return false;
     }
     return true;
 }
@@ -168,72 +255,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
         const std::string& argument = arguments[index];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             commandLine.inputs.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
+        } else if (argument == "--") {
             optionsEnded = true;
-            continue;
-        }
-        if (argument.starts_with("--")) {
-            const auto equals = argument.find('=');
-            const std::string name =
-                argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const OptionName* found = nullptr;
-            for (const auto& option : kOptions) {
-                if (option.longName == name)
-                    found = &option;
-            }
-            if (!found) {
-                error = "unknown option '--" + name + "'";
+        } else if (argument.starts_with("--")) {
+            if (!readLongOption(arguments, index, commandLine, error))
                 return std::nullopt;
-            }
-            std::string value;
-            if (found->takesValue) {
-                if (equals != std::string::npos) {
-                    value = argument.substr(equals + 1);
-                } else if (index + 1 < arguments.size()) {
-                    value = arguments[++index];
-                } else {
-                    error = "option '--" + name + "' needs a value";
-                    return std::nullopt;
-                }
-            } else if (equals != std::string::npos) {
-                error = "option '--" + name + "' takes no value";
-                return std::nullopt;
-            }
-            if (!apply(commandLine, found->option, value, error))
-                return std::nullopt;
-            continue;
-        }
-        // Short options, which may be grouped ("-qo out"); one that takes a value takes the
-        // rest of the argument or, when nothing is left, the next argument ("-s;" or "-s ;").
-        for (std::size_t position = 1; position < argument.size(); ++position) {
-            const char letter = argument[position];
-            const OptionName* found = nullptr;
-            for (const auto& option : kOptions) {
-                if (option.shortName != 0 && option.shortName == letter)
-                    found = &option;
-            }
-            if (!found) {
-                error = std::string("unknown option '-") + letter + "'";
-                return std::nullopt;
-            }
-            std::string value;
-            if (found->takesValue) {
-                if (position + 1 < argument.size()) {
-                    value = argument.substr(position + 1);
-                } else if (index + 1 < arguments.size()) {
-                    value = arguments[++index];
-                } else {
-                    error = std::string("option '-") + letter + "' needs a value";
-                    return std::nullopt;
-                }
-                if (!apply(commandLine, found->option, value, error))
-                    return std::nullopt;
-                break;
-            }
-            if (!apply(commandLine, found->option, value, error))
-                return std::nullopt;
+        } else if (!readShortOptions(arguments, index, commandLine, error)) {
+            return std::nullopt;
         }
     }
     if (std::count(commandLine.inputs.begin(), commandLine.inputs.end(), "-") > 1) {

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,15 +59,10 @@ bool written(std::FILE* stream)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The answer to a command line that asks for no conversion: a usage error, --help or --version.
+std::optional<int> answerWithoutConverting(const std::optional<cli::CommandLine>& commandLine,
+                                           std::string usageError)
 {
-    cli::holdClosedStandardStreams();
-    removeTemporaryFilesWhenEnded();
-    std::string usageError;
-    const auto commandLine =
-        cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);
     // "/dev/stdin" (or any other name of standard input) beside "-" would split one stream.
     if (commandLine && cli::readsStandardInputTwice(commandLine->inputs))
         usageError = "standard input ('-') can be read only once";
@@ -83,6 +79,95 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", cli::kProgramName, DELIMORA_VERSION);
         return written(stdout) ? kAllConverted : kSomeNotConverted;
     }
+    return std::nullopt;
+}
+
+// The report file the command line asks for, opened; or the exit status when it cannot be.
+struct OpenedReport {
+    std::FILE* stream = nullptr;
+    bool onStandardOutput = false;
+    std::optional<int> exitStatus;
+};
+
+OpenedReport openReportFor(const cli::CommandLine& commandLine, const std::vector<std::string>& files,
+                           cli::Console& console)
+{
+    OpenedReport report;
+    if (!commandLine.reportFile)
+        return report;
+    const cli::ReportFile opened = cli::openReport(commandLine, files);
+    if (!opened.refusal.empty()) {
+        console.error(opened.refusal + "; nothing was converted");
+        report.exitStatus = kUsageError;
+    } else if (opened.stream == nullptr) {
+        console.error(opened.failure);
+        report.exitStatus = kSomeNotConverted;
+    }
+    report.stream = opened.stream;
+    report.onStandardOutput = opened.standardOutput;
+    return report;
+}
+
+// How many jobs convert `files`: as asked or one per core, but no more than there are files or
+// than the limits allow (jobs beyond them would fail files; the run goes on with fewer).
+int jobsFor(const cli::CommandLine& commandLine, const std::vector<std::string>& files, cli::Console& console)
+{
+    int jobs = commandLine.jobs > 0 ? commandLine.jobs : cli::usableCores();
+    jobs = std::min(jobs, std::max(static_cast<int>(files.size()), 1));
+    const auto capJobs = [&](int allowed, const char* what) {
+        if (jobs <= allowed)
+            return;
+        console.error("note: " + std::to_string(jobs) + " jobs would need more " + what + " allows; " +
+                      std::to_string(allowed) + (allowed == 1 ? " job is" : " jobs are") + " run");
+        jobs = allowed;
+    };
+    capJobs(cli::jobsTheDescriptorsAllow(), "open files than 'ulimit -n'");
+    capJobs(cli::jobsTheMemoryAllows(), "memory than 'ulimit -v'");
+    return jobs;
+}
+
+// Whether the whole report reached its file or standard output; says so when not.
+bool reportWritten(const OpenedReport& report, const cli::FileReportWriter& writer,
+                   const cli::CommandLine& commandLine, cli::Console& console)
+{
+    if (report.stream == nullptr)
+        return true;
+    const bool complete = !writer.writeFailed() &&
+                          (report.onStandardOutput ? std::fflush(stdout) == 0 && std::ferror(stdout) == 0
+                                                   : std::fclose(report.stream) == 0);
+    if (!complete)
+        console.error("cannot write the report " + (report.onStandardOutput
+                                                        ? std::string("to standard output")
+                                                        : *commandLine.reportFile));
+    return complete;
+}
+
+// Prints the summary line (not under --quiet); whether it reached its stream.
+bool summaryWritten(const ConversionSummary& summary, const cli::CommandLine& commandLine,
+                    const std::vector<std::string>& files, bool reportOnStandardOutput)
+{
+    if (commandLine.quiet)
+        return true;
+    // Standard output carries standard input's document, or the report, and nothing else,
+    // when it takes one of them.
+    const bool documentOnStandardOutput =
+        std::find(files.begin(), files.end(), kStandardStreamEntry) != files.end();
+    std::FILE* stream = documentOnStandardOutput || reportOnStandardOutput ? stderr : stdout;
+    std::fprintf(stream, "%s\n", summaryLine(summary).c_str());
+    return stream == stderr || written(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    cli::holdClosedStandardStreams();
+    removeTemporaryFilesWhenEnded();
+    std::string usageError;
+    const auto commandLine =
+        cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);
+    if (const std::optional<int> status = answerWithoutConverting(commandLine, usageError))
+        return *status;
 
     // A reader of standard output that goes away (`| head`) shows as a failed write, which
     // ends that file quietly, instead of as a signal that ends the process mid-file.
@@ -103,61 +188,19 @@ int main(int argc, char** argv)
         return kSomeNotConverted;
     }
 
-    std::FILE* report = nullptr;
-    bool reportOnStandardOutput = false;
-    if (commandLine->reportFile) {
-        const cli::ReportFile opened = cli::openReport(*commandLine, files);
-        if (!opened.refusal.empty()) {
-            console.error(opened.refusal + "; nothing was converted");
-            return kUsageError;
-        }
-        if (opened.stream == nullptr) {
-            console.error(opened.failure);
-            return kSomeNotConverted;
-        }
-        report = opened.stream;
-        reportOnStandardOutput = opened.standardOutput;
-    }
-    cli::FileReportWriter reportWriter(report, commandLine->verify, commandLine->rowTags);
-    FileOutcomeObserver* observer = report != nullptr || commandLine->verify ? &reportWriter : nullptr;
+    const OpenedReport report = openReportFor(*commandLine, files, console);
+    if (report.exitStatus)
+        return *report.exitStatus;
+    cli::FileReportWriter reportWriter(report.stream, commandLine->verify, commandLine->rowTags);
+    FileOutcomeObserver* observer = report.stream != nullptr || commandLine->verify ? &reportWriter : nullptr;
 
-    int jobs = commandLine->jobs > 0 ? commandLine->jobs : cli::usableCores();
-    jobs = std::min(jobs, std::max(static_cast<int>(files.size()), 1));
-    // Jobs beyond what the limits allow would fail files; the run goes on with fewer.
-    const auto capJobs = [&](int allowed, const char* what) {
-        if (jobs <= allowed)
-            return;
-        console.error("note: " + std::to_string(jobs) + " jobs would need more " + what + " allows; " +
-                      std::to_string(allowed) + (allowed == 1 ? " job is" : " jobs are") + " run");
-        jobs = allowed;
-    };
-    capJobs(cli::jobsTheDescriptorsAllow(), "open files than 'ulimit -n'");
-    capJobs(cli::jobsTheMemoryAllows(), "memory than 'ulimit -v'");
     const ConversionSummary summary =
-        cli::convertFiles(files, jobs, {fileSystem, console, *commandLine, streams, observer, &foundByScan});
+        cli::convertFiles(files, jobsFor(*commandLine, files, console),
+                          {fileSystem, console, *commandLine, streams, observer, &foundByScan});
     console.finish();
-    bool reportWritten = true;
-    if (report != nullptr) {
-        reportWritten = !reportWriter.writeFailed() &&
-                        (reportOnStandardOutput ? std::fflush(stdout) == 0 && std::ferror(stdout) == 0
-                                                : std::fclose(report) == 0);
-        if (!reportWritten)
-            console.error("cannot write the report " + (reportOnStandardOutput
-                                                            ? std::string("to standard output")
-                                                            : *commandLine->reportFile));
-    }
-
-    bool summaryWritten = true;
-    if (!commandLine->quiet) {
-        // Standard output carries standard input's document, or the report, and nothing else,
-        // when it takes one of them.
-        const bool documentOnStandardOutput =
-            std::find(files.begin(), files.end(), kStandardStreamEntry) != files.end();
-        std::FILE* stream = documentOnStandardOutput || reportOnStandardOutput ? stderr : stdout;
-        std::fprintf(stream, "%s\n", summaryLine(summary).c_str());
-        summaryWritten = stream == stderr || written(stdout);
-    }
-    const bool allConverted =
-        summary.ranOverList && summary.failed == 0 && summary.refused == 0 && reportWritten && summaryWritten;
+    const bool reportComplete = reportWritten(report, reportWriter, *commandLine, console);
+    const bool summaryComplete = summaryWritten(summary, *commandLine, files, report.onStandardOutput);
+    const bool allConverted = summary.ranOverList && summary.failed == 0 && summary.refused == 0 &&
+                              reportComplete && summaryComplete;
     return allConverted ? kAllConverted : kSomeNotConverted;
 }
