@@ -496,6 +496,56 @@ private:
     std::string m_buffer;
 };
 
+// The permissions of the output that replaces the file `existing`, which must be a file its
+// owner may write.
+mode_t permissionsToReplace(const struct stat& existing, const std::string& path)
+{
+    // Only a regular file is replaced: a folder, a device or a pipe is no output file.
+    if (!S_ISREG(existing.st_mode))
+        throw Failure(error::kPathFileAccessError, path);
+    // A file its owner made read-only is not replaced, as writing into it would fail too.
+    if ((existing.st_mode & S_IWUSR) == 0)
+        throw failureFromErrno(EACCES, path);
+    // Only the permission bits carry over: set-user-ID, set-group-ID and sticky bits were
+    // given to the old file and its owner, not to a new file of whoever runs the program.
+    return existing.st_mode & 0777;
+}
+
+// A file without a name in `folder`, for the output `path`; -1 when the folder's file system
+// refuses such files (the folder remembers it).
+int openUnnamedFile(PosixFileSystem::OutputFolder& folder, mode_t permissions, const std::string& path)
+{
+    // Open for reading too: a check reads the output back before it gets its name.
+    const int descriptor = ::openat(folder.descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
+    if (descriptor < 0) {
+        const int reason = errno;
+        if (!refusesUnnamedFiles(reason))
+            throw failureFromErrno(reason, path, reason == ENOENT);
+        folder.unnamedRefused.store(true, std::memory_order_relaxed);
+    }
+    return descriptor;
+}
+
+// A new file under a temporary name in `folder` (given in `temporary`), for the output `path`;
+// `pending` removes it should the program be ended before it gets its name.
+int openTemporaryFile(PosixFileSystem::OutputFolder& folder, mode_t permissions, const std::string& path,
+                      std::string& temporary, PendingRegistration& pending)
+{
+    for (int attempt = 0;; ++attempt) {
+        temporary = temporaryFileName(::getpid(), uniqueSuffix());
+        // Registered before it exists, so that no signal can come between.
+        pending.set(folder.descriptor, temporary);
+        const int descriptor = ::openat(folder.descriptor, temporary.c_str(),
+                                        O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+        if (descriptor >= 0)
+            return descriptor;
+        const int reason = errno;
+        pending.clear();
+        if (reason != EEXIST || attempt == 100)
+            throw failureFromErrno(reason, path, reason == ENOENT);
+    }
+}
+
 void removeThenEnd(int signalNumber)
 {
     removePendingTemporaryFiles();
@@ -572,52 +622,21 @@ std::unique_ptr<OutputFile> PosixFileSystem::createReplacing(const std::string& 
             }
         }
     }
+    if (found && input &&
+        *input == FileIdentity{static_cast<std::uint64_t>(existing.st_dev),
+                               static_cast<std::uint64_t>(existing.st_ino)})
+        return nullptr;
     // Readable and writable as far as the umask allows, as any new file.
-    mode_t permissions = 0666;
-    if (found) {
-        if (input && *input == FileIdentity{static_cast<std::uint64_t>(existing.st_dev),
-                                            static_cast<std::uint64_t>(existing.st_ino)})
-            return nullptr;
-        // Only a regular file is replaced: a folder, a device or a pipe is no output file.
-        if (!S_ISREG(existing.st_mode))
-            throw Failure(error::kPathFileAccessError, path);
-        // A file its owner made read-only is not replaced, as writing into it would fail too.
-        if ((existing.st_mode & S_IWUSR) == 0)
-            throw failureFromErrno(EACCES, path);
-        // Only the permission bits carry over: set-user-ID, set-group-ID and sticky bits were
-        // given to the old file and its owner, not to a new file of whoever runs the program.
-        permissions = existing.st_mode & 0777;
-    }
+    const mode_t permissions = found ? permissionsToReplace(existing, path) : 0666;
 
     int descriptor = -1;
     if (!m_alwaysNamed && !folder->unnamedRefused.load(std::memory_order_relaxed) &&
-        unnamedFilesCanBeLinked()) {
-        // Open for reading too: a check reads the output back before it gets its name.
-        descriptor = ::openat(folder->descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
-        if (descriptor < 0) {
-            const int reason = errno;
-            if (!refusesUnnamedFiles(reason))
-                throw failureFromErrno(reason, path, reason == ENOENT);
-            folder->unnamedRefused.store(true, std::memory_order_relaxed);
-        }
-    }
+        unnamedFilesCanBeLinked())
+        descriptor = openUnnamedFile(*folder, permissions, path);
     PendingRegistration pending;
     std::string temporary;
-    if (descriptor < 0) {
-        for (int attempt = 0;; ++attempt) {
-            temporary = temporaryFileName(::getpid(), uniqueSuffix());
-            // Registered before it exists, so that no signal can come between.
-            pending.set(folder->descriptor, temporary);
-            descriptor = ::openat(folder->descriptor, temporary.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-            if (descriptor >= 0)
-                break;
-            const int reason = errno;
-            pending.clear();
-            if (reason != EEXIST || attempt == 100)
-                throw failureFromErrno(reason, path, reason == ENOENT);
-        }
-    }
+    if (descriptor < 0)
+        descriptor = openTemporaryFile(*folder, permissions, path, temporary, pending);
     const auto giveUp = [&] {
         ::close(descriptor);
         if (!temporary.empty())
