@@ -381,32 +381,36 @@ std::size_t Utf8Survey::lookAt(const unsigned char* at, std::size_t available, b
     return 1;
 }
 
+bool Utf8Survey::lookAtCarried(const unsigned char* bytes, std::size_t count, bool atEnd, std::size_t& at)
+{
+    unsigned char joined[8];
+    const std::size_t carried = m_carrySize;
+    const std::size_t taken = std::min<std::size_t>(count, 4);
+    std::memcpy(joined, m_carry, carried);
+    if (taken > 0)
+        std::memcpy(joined + carried, bytes, taken);
+    const std::size_t joinedSize = carried + taken;
+    std::size_t position = 0;
+    m_carrySize = 0;
+    while (position < carried) {
+        const std::size_t covered = lookAt(joined + position, joinedSize - position, atEnd);
+        if (covered == 0) {
+            // Still cut: what there is waits for the next read.
+            m_carrySize = joinedSize - position;
+            std::memcpy(m_carry, joined + position, m_carrySize);
+            return false;
+        }
+        position += covered;
+    }
+    at = position - carried;
+    return true;
+}
+
 void Utf8Survey::look(const unsigned char* bytes, std::size_t count, bool atEnd)
 {
     std::size_t at = 0;
-    if (m_carrySize > 0) {
-        // The cut sequence, completed by the first bytes read now.
-        unsigned char joined[8];
-        const std::size_t carried = m_carrySize;
-        const std::size_t taken = std::min<std::size_t>(count, 4);
-        std::memcpy(joined, m_carry, carried);
-        if (taken > 0)
-            std::memcpy(joined + carried, bytes, taken);
-        const std::size_t joinedSize = carried + taken;
-        std::size_t position = 0;
-        m_carrySize = 0;
-        while (position < carried) {
-            const std::size_t covered = lookAt(joined + position, joinedSize - position, atEnd);
-            if (covered == 0) {
-                // Still cut: what there is waits for the next read.
-                m_carrySize = joinedSize - position;
-                std::memcpy(m_carry, joined + position, m_carrySize);
-                return;
-            }
-            position += covered;
-        }
-        at = position - carried;
-    }
+    if (m_carrySize > 0 && !lookAtCarried(bytes, count, atEnd, at))
+        return;
     while (at < count) {
         if (m_strayLine != 0) {
             if (m_heldUtf8)

@@ -100,6 +100,9 @@ public:
 
 private:
     void look(const unsigned char* bytes, std::size_t count, bool atEnd);
+    // The sequence cut at the end of the last read, completed by the first of `bytes`; false
+    // when it is still cut (it waits for the next read), otherwise `at` is where `bytes` go on.
+    bool lookAtCarried(const unsigned char* bytes, std::size_t count, bool atEnd, std::size_t& at);
     // Looks at the character that starts at `at` (`available` bytes readable); returns the bytes
     // it covers, or 0 when more must be read to tell.
     std::size_t lookAt(const unsigned char* at, std::size_t available, bool atEnd);
