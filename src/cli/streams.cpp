@@ -121,52 +121,83 @@ std::size_t Spool::readAt(std::uint64_t offset, char* buffer, std::size_t capaci
     }
 }
 
-void Spool::copyTo(int descriptor)
-{
-    if (m_file < 0) {
-        writeOrFail(descriptor, m_memory.data(), m_memory.size(), m_path);
-        return;
-    }
-    constexpr std::size_t kBlock = 1 << 18;
-    const std::unique_ptr<char[]> block(new char[kBlock]);
-    for (std::uint64_t offset = 0; offset < m_size;) {
-        const std::size_t got = readAt(offset, block.get(), kBlock);
-        if (got == 0)
-            throw Failure(error::kDeviceIoError, m_path);
-        writeOrFail(descriptor, block.get(), got, m_path);
-        offset += got;
-    }
-}
-
 bool standardOutputClosed()
 {
     return g_standardOutputClosed.load();
 }
 
-// One stream of one entry: what has been read from it is kept, so that another reader can
-// start from the beginning and go on where the first stopped.
+// One stream of one entry, read from the start by one reader after another. Unless its
+// encoding is declared (--encoding, or a byte-order mark at its start), what is read is kept for
+// the next reader; a declared one is read once, as it comes, and only its first bytes are kept,
+// for a reader that looks at its start before the conversion.
 class StreamSource {
 public:
-    // `keep`: what is read is kept for another reading; without, the stream is read once.
-    StreamSource(std::string path, int descriptor, bool keep)
+    StreamSource(std::string path, int descriptor, bool declaredEncoding)
         : m_path(std::move(path))
         , m_descriptor(descriptor)
         , m_kept(m_path)
-        , m_keep(keep)
     {
+        // The first bytes tell whether a mark declares the encoding.
+        char start[3] = {};
+        std::size_t size = 0;
+        try {
+            while (size < sizeof start && !(size == 2 && utf16Mark(start))) {
+                const std::size_t got = readStream(start + size, sizeof start - size);
+                if (got == 0)
+                    break;
+                size += got;
+            }
+        } catch (...) {
+            ::close(m_descriptor);
+            throw;
+        }
+        const std::string_view head(start, size);
+        m_keep = !declaredEncoding && !utf16Mark(start) && !head.starts_with("\xEF\xBB\xBF");
+        if (m_keep)
+            m_kept.append(start, size);
+        else
+            m_head.assign(start, size);
     }
     ~StreamSource() { ::close(m_descriptor); }
     StreamSource(const StreamSource&) = delete;
     StreamSource& operator=(const StreamSource&) = delete;
 
     const std::string& path() const { return m_path; }
+    bool readOnce() const { return !m_keep; }
 
     std::size_t read(std::uint64_t offset, char* buffer, std::size_t capacity)
     {
-        if (offset < m_kept.size())
-            return m_kept.readAt(offset, buffer, capacity);
-        if (!m_keep && offset != m_consumed)
+        if (m_keep) {
+            if (offset < m_kept.size())
+                return m_kept.readAt(offset, buffer, capacity);
+            const std::size_t got = readStream(buffer, capacity);
+            m_kept.append(buffer, got);
+            return got;
+        }
+        if (offset < m_head.size()) {
+            const std::size_t count = std::min<std::uint64_t>(capacity, m_head.size() - offset);
+            std::memcpy(buffer, m_head.data() + offset, count);
+            return count;
+        }
+        if (offset != m_consumed)
             throw Failure(error::kDeviceIoError, "a stream read as it comes cannot be read again", m_path);
+        const std::size_t got = readStream(buffer, capacity);
+        if (m_head.size() == offset && m_head.size() + got <= kHeadLimit)
+            m_head.append(buffer, got);
+        return got;
+    }
+
+private:
+    // Of a stream read once, this much of its start is kept for a look before the conversion.
+    static constexpr std::size_t kHeadLimit = 1 << 20;
+
+    static bool utf16Mark(const char* start)
+    {
+        return (start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF');
+    }
+
+    std::size_t readStream(char* buffer, std::size_t capacity)
+    {
         if (m_atEnd)
             return 0;
         // Before waiting for the writer, what the conversion has made so far goes on.
@@ -176,8 +207,6 @@ public:
         for (;;) {
             const ssize_t got = ::read(m_descriptor, buffer, capacity);
             if (got > 0) {
-                if (m_keep)
-                    m_kept.append(buffer, static_cast<std::size_t>(got));
                 m_consumed += static_cast<std::uint64_t>(got);
                 return static_cast<std::size_t>(got);
             }
@@ -190,11 +219,11 @@ public:
         }
     }
 
-private:
     std::string m_path;
     int m_descriptor;
     Spool m_kept;
-    bool m_keep;
+    std::string m_head;
+    bool m_keep = true;
     std::uint64_t m_consumed = 0;
     bool m_atEnd = false;
 };
@@ -215,38 +244,24 @@ public:
         return got;
     }
     std::uint64_t size() const override { return 0; }  // not known until the stream ends
-    void rewind() override { m_offset = 0; }           // what was read is kept
+    void rewind() override { m_offset = 0; }
+    bool readsOnce() const override { return m_source->readOnce(); }
 
 private:
     std::shared_ptr<StreamSource> m_source;
     std::uint64_t m_offset = 0;
 };
 
-// The document for standard output. Without a declared encoding it is held until it is
-// complete: a document dropped halfway (to be written again in another encoding) must not reach
-// the reader. With one it is never dropped, and goes out as it is made.
+// The document for standard output, as it is made: the conversion decides its encoding
+// before it starts, so a document is never dropped halfway.
 class StandardOutput final : public OutputFile {
 public:
-    explicit StandardOutput(bool asItComes)
-        : m_asItComes(asItComes)
-    {
-    }
     void write(std::string_view bytes) override
     {
-        if (m_asItComes)
-            writeOrFail(STDOUT_FILENO, bytes.data(), bytes.size(), std::string(kStandardStreamEntry));
-        else
-            m_held.append(bytes.data(), bytes.size());
+        writeOrFail(STDOUT_FILENO, bytes.data(), bytes.size(), std::string(kStandardStreamEntry));
     }
-    void commit() override
-    {
-        if (!m_asItComes)
-            m_held.copyTo(STDOUT_FILENO);
-    }
-
-private:
-    bool m_asItComes;
-    Spool m_held{std::string(kStandardStreamEntry)};
+    void commit() override {}
+    bool deliversAsWritten() const override { return true; }
 };
 
 }  // namespace
@@ -285,7 +300,7 @@ std::unique_ptr<InputFile> StreamingFileSystem::openForReading(const std::string
             // Of the devices only a terminal is read: the others would never end or give nothing.
             throw Failure(error::kPathFileAccessError, path);
         }
-        m_current = std::make_shared<StreamSource>(path, descriptor, !m_declaredEncoding);
+        m_current = std::make_shared<StreamSource>(path, descriptor, m_declaredEncoding);
     }
     return std::make_unique<StreamInput>(m_current);
 }
@@ -294,7 +309,7 @@ std::unique_ptr<OutputFile> StreamingFileSystem::createReplacing(const std::stri
                                                                  const std::optional<FileIdentity>& input)
 {
     if (path == kStandardStreamEntry)
-        return std::make_unique<StandardOutput>(m_declaredEncoding);
+        return std::make_unique<StandardOutput>();
     return m_files.createReplacing(path, input);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // Inputs that can be read only once (standard input, named pipes, terminals) and standard
-// output, for the command-line converter. The conversion may read an input twice (a file that
-// turns out not to be UTF-8 is read again as Windows-1252) and drops what it wrote the first
-// time, so a stream's bytes are kept for a second reading, and the document for standard output
-// is held until it is complete.
+// output, for the command-line converter. The conversion may read an input more than once (it
+// finds out whether a file is UTF-8 before it writes to standard output), so a stream's bytes
+// are kept for another reading, unless an encoding is declared for it; standard output gets its
+// document as it is made.
 
 #include "platform/filesystem.h"
 
@@ -32,8 +32,6 @@ public:
     // Up to `capacity` bytes from `offset`; 0 at the end.
     std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t capacity);
     std::uint64_t size() const { return m_size; }
-    // Writes everything kept to `descriptor`.
-    void copyTo(int descriptor);
 
 private:
     void keep(const char* bytes, std::size_t count);
@@ -53,13 +51,15 @@ bool standardOutputClosed();
 
 // The file system, but for the entries named on the command line that are streams: those are
 // read from the stream, and "-" (kStandardStreamEntry) reads standard input and creates the
-// output on standard output. Within one entry (from one beginEntry() to the next), opening the
-// same stream again reads the bytes from its start once more. Outputs, the folders scanned and
-// everything else are the wrapped file system's.
+// output on standard output, which delivers the document as it is written. Within one entry
+// (from one beginEntry() to the next), opening the same stream again reads the bytes from its
+// start once more: they are kept, in a Spool, unless the stream's encoding is declared (by
+// --encoding, or by a UTF-8 or UTF-16 byte-order mark at its start), in which case it is read
+// once, as it comes, and only its first bytes can be read again (InputFile::readsOnce()).
+// Outputs, the folders scanned and everything else are the wrapped file system's.
 class StreamingFileSystem final : public FileSystem {
 public:
-    // With `declaredEncoding` (--encoding) a stream is read once, as it comes, and standard
-    // output gets its document as it is made: nothing is kept.
+    // With `declaredEncoding` (--encoding) every stream is read once, as it comes.
     StreamingFileSystem(FileSystem& files, const std::set<std::string>& streams,
                         bool declaredEncoding = false);
     ~StreamingFileSystem() override;

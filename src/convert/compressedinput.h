@@ -42,6 +42,7 @@ public:
     std::uint64_t size() const override { return m_input->size(); }
     std::optional<FileIdentity> identity() const override { return m_input->identity(); }
     void rewind() override;
+    bool readsOnce() const override { return m_input->readsOnce(); }
 
     // Known after the first read.
     Compression compression() const { return m_compression; }

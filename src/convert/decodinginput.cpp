@@ -168,11 +168,15 @@ void DecodingInput::decodeMore(std::size_t rawLimit)
 {
     m_decodedBegin = 0;
     m_decodedEnd = 0;
-    if (!m_rawAtEnd && m_rawSize < rawLimit) {
+    // Bytes left from the first read are decoded before anything more is read: on a stream,
+    // more may be long in coming.
+    m_readFellShort = true;
+    if (!m_rawAtEnd && m_rawSize < 2) {
         const std::size_t count =
             readRaw(reinterpret_cast<char*>(m_raw.get()) + m_rawSize, rawLimit - m_rawSize);
         if (count == 0)
             m_rawAtEnd = true;
+        m_readFellShort = count < rawLimit - m_rawSize;
         m_rawSize += count;
     }
     const bool little = m_kind == Kind::Utf16LittleEndian;
@@ -231,6 +235,9 @@ std::size_t DecodingInput::decodeInto(char* buffer, std::size_t capacity)
         m_out = buffer + produced;
         decodeMore(kRawBlock);
         produced += m_decodedEnd;
+        // What a stream gave so far goes on now, rather than once more has come.
+        if (m_readFellShort && produced > 0)
+            break;
     }
     m_out = m_decoded.get();
     m_decodedBegin = 0;

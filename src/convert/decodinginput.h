@@ -64,6 +64,7 @@ private:
     std::size_t m_rawCapacity = kRawBlock;
     std::size_t m_rawSize = 0;  // undecoded bytes left at the front of m_raw
     bool m_rawAtEnd = false;
+    bool m_readFellShort = false;  // decodeMore() read less than it asked for, or nothing
     std::unique_ptr<char[]> m_decoded;
     char* m_out = nullptr;  // where decoding writes: m_decoded, or the caller's buffer
     std::size_t m_decodedBegin = 0;

@@ -1,5 +1,6 @@
 #include "convert/transform.h"
 
+#include "convert/conversionrun.h"
 #include "convert/declaredencoding.h"
 #include "convert/decodinginput.h"
 #include "convert/layoutdetection.h"
@@ -47,10 +48,47 @@ public:
             throw StepFailure(failure, kReadStep);
         }
     }
+    bool readsOnce() const override { return m_input.readsOnce(); }
 
 private:
     InputFile& m_input;
 };
+
+// Takes a document and keeps nothing of it.
+class DiscardedOutput final : public OutputFile {
+public:
+    void write(std::string_view) override {}
+    void commit() override {}
+};
+
+// Whether the whole input, as the conversion reads it (UTF-16 decoded), is valid UTF-8. A
+// sequence cut by the end of a block is looked at with the next.
+bool wholeInputIsUtf8(InputFile& input, ByteScan scan)
+{
+    DecodingInput decoding(input, scan);
+    constexpr std::size_t kBlock = 1 << 18;
+    const std::unique_ptr<char[]> block(new char[kBlock + 4]);
+    std::size_t carried = 0;
+    for (;;) {
+        const std::size_t got = decoding.read(block.get() + carried, kBlock);
+        if (got == 0)
+            return isValidUtf8(std::string_view(block.get(), carried));
+        const std::size_t size = carried + got;
+        std::size_t end = size;
+        for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+            const auto byte = static_cast<unsigned char>(block[size - back]);
+            if ((byte & 0xC0) == 0x80)
+                continue;
+            if (byte >= 0xC0)
+                end = size - back;
+            break;
+        }
+        if (!isValidUtf8(std::string_view(block.get(), end)))
+            return false;
+        carried = size - end;
+        std::memmove(block.get(), block.get() + end, carried);
+    }
+}
 
 // Output that counts the bytes handed to it, and tells a check how far they reached the file.
 class CountedOutput final : public OutputFile {
@@ -191,15 +229,45 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
     } restoreLayout{m_layout, typedLayout};
     if (m_layout.detect)
         detectLayout(reported);
-    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
-        if (encoding != TextEncoding::Utf8)
+    // An output that delivers its bytes as they are written (standard output) cannot have a
+    // document dropped halfway: the encoding is found before the document starts. An input that
+    // is valid UTF-8 throughout gives a UTF-8 document; of another, a trial of the UTF-8
+    // conversion, its document discarded, tells (a byte that is not UTF-8 may lie in a line
+    // passed over). A stream read once is read as it declares: an encoding given, or a mark.
+    std::unique_ptr<OutputFile> firstOutput = reportedAs(kWriteStep, openOutput);
+    const bool delivered = firstOutput->deliversAsWritten();
+    bool trial = false;
+    if (delivered && m_layout.encoding.empty() && !reported.readsOnce()) {
+        trial = !wholeInputIsUtf8(reported, m_reader.scan());
+        reported.rewind();
+    }
+    TextEncoding encoding = TextEncoding::Utf8;
+    for (bool again = false;; again = true) {
+        if (again)
             reported.rewind();
-        const std::unique_ptr<OutputFile> output = reportedAs(kWriteStep, openOutput);
+        DiscardedOutput discarded;
+        const std::unique_ptr<OutputFile> output = trial         ? nullptr
+                                                   : firstOutput ? std::move(firstOutput)
+                                                                 : reportedAs(kWriteStep, openOutput);
+        // A trial reports nothing and shows no progress.
+        struct Trial {
+            TextToXml& transform;
+            FileReport* report;
+            ~Trial()
+            {
+                transform.m_report = report;
+                transform.m_trial = false;
+            }
+        } restoreAfterTrial{*this, m_report};
+        if (trial) {
+            m_report = nullptr;
+            m_trial = true;
+        }
         // A check reads the document back as it is written; it needs the report to compare with.
         OutputCheck* const check = m_report ? m_check : nullptr;
         if (check)
             check->begin(*output);
-        CountedOutput counted(*output, check);
+        CountedOutput counted(trial ? discarded : *output, check);
         m_writer->start(counted);
         DecodingInput decoding(reported, m_reader.scan());
         // Whichever way this pass ends, the files are no longer read or written once they are
@@ -232,8 +300,31 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
             explicit WriterOfThisThread(XmlWriter& writer) { t_writerOfThisThread = &writer; }
             ~WriterOfThisThread() { t_writerOfThisThread = nullptr; }
         } writerOfThisThread(*m_writer);
-        if (!convertAs(encoding, *m_writer))
+        const bool converted = convertAs(encoding, *m_writer);
+        if (trial) {
+            trial = false;
+            if (!converted)
+                encoding = TextEncoding::Windows1252;
             continue;
+        }
+        // Only a stream read once gets here (by its UTF-8 byte-order mark), unless the look
+        // ahead was wrong: either way the document cannot be taken back.
+        if (!converted && delivered)
+            throw StepFailure(Failure(error::kDeviceIoError,
+                                      reported.readsOnce()
+                                          ? "it begins with a UTF-8 byte-order mark but is not all UTF-8; "
+                                            "--encoding utf-8 reads it, each byte that is not UTF-8 as "
+                                            "Windows-1252"
+                                          : "a byte that is not UTF-8 came after part of its document had "
+                                            "gone out as UTF-8",
+                                      std::string(kStandardStreamEntry)),
+                              kReadStep);
+        if (!converted) {
+            if (encoding == TextEncoding::Windows1252)
+                return encoding;  // not reached: the Windows-1252 conversion always completes
+            encoding = TextEncoding::Windows1252;
+            continue;
+        }
         m_writer->finish();
         if (survey) {
             m_reader.stop();
@@ -272,7 +363,6 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
         reportedAs(kWriteStep, [&] { output->commit(); });
         return encoding;
     }
-    return TextEncoding::Windows1252;  // not reached: the second pass always completes
 }
 
 void TextToXml::detectLayout(InputFile& input)
@@ -423,7 +513,8 @@ void TextToXml::reportPart(std::string_view piece, bool lineEnds)
 void TextToXml::expired()
 {
     m_countdown = std::max(m_pacing.interval, 1);
-    m_pacing.pause(m_reader.bytesDone(), m_fileSize);
+    if (!m_trial)
+        m_pacing.pause(m_reader.bytesDone(), m_fileSize);
     m_rowTags = m_pacing.rowTags();
 }
 
@@ -475,7 +566,7 @@ bool TextToXml::convertAs(TextEncoding encoding, XmlWriter& writer)
             m_report->unclosedQuote.note(m_reportSplitter.unclosedQuoteLine(),
                                          m_reportSplitter.unclosedQuoteColumn());
     }
-    if (anyDataLine)
+    if (anyDataLine && !m_trial)
         m_pacing.finished(m_fileSize);
     return true;
 }

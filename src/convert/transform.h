@@ -110,7 +110,9 @@ public:
     TextToXml& operator=(const TextToXml&) = delete;
 
     // Converts one file and commits the output. Throws StepFailure (reading: kReadStep,
-    // writing: kWriteStep); on any failure the output is left uncommitted.
+    // writing: kWriteStep); on any failure the output is left uncommitted. An output that
+    // delivers as written (OutputFile::deliversAsWritten) is opened once and gets one document:
+    // the input is read through first to find its encoding, unless it is read once.
     TextEncoding convert(const InputOpener& openInput, const OutputOpener& openOutput);
 
     // Fills `report` for each file converted from now on (nullptr: no report, no extra work).
@@ -199,6 +201,7 @@ private:
     std::uint64_t m_lineNumber = 0;      // of the line the last part belongs to
     bool m_partEndedLine = true;
     bool m_firstPartOpensQuote = false;  // of the line in parts being written
+    bool m_trial = false;                // the document is discarded: no progress shown
 };
 
 // Called by an input about to wait for more bytes (a pipe), on the thread that reads it: the

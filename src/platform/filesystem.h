@@ -44,6 +44,8 @@ public:
     virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
     // Reads the same open file from its start again, whatever has become of its name meanwhile.
     virtual void rewind() = 0;
+    // True for a stream read once, as it comes: rewind() goes back only over its first bytes.
+    virtual bool readsOnce() const { return false; }
 };
 
 // An output file being written. Its bytes go to a file in the target's folder that has no name
@@ -55,6 +57,9 @@ public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;  // throws Failure
     virtual void commit() = 0;                       // throws Failure
+    // True when written bytes reach their reader at once (standard output): a document dropped
+    // before commit() cannot be taken back.
+    virtual bool deliversAsWritten() const { return false; }
 
     // For a check of the output before commit(): whether its bytes can be read back from where
     // they are stored; flushForReading() puts what write() still holds there (call it as

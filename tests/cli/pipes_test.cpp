@@ -150,6 +150,22 @@ std::string largeLateLatin()
     return text + "last,na\xEFve,\x80\n";
 }
 
+// `text` with a UTF-16 byte-order mark, each byte a code unit (Latin-1 text).
+std::string utf16(std::string_view latin1, bool littleEndian)
+{
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : latin1)
+        bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+}
+
+std::string gzipped(const std::string& text)
+{
+    test::TempFolder folder;
+    folder.write("text", text);
+    return test::runProgram(folder.path(), "/bin/sh", {"-c", "gzip -n -c text"}).out;
+}
+
 class StandardStreams : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(StandardStreams, GiveTheBytesOfTheFilePath)
@@ -185,7 +201,17 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"SpecialCharacters", sample("special-characters.txt"), {}},
                     StreamCase{"TabWithHeader", sample("tab-with-header.txt"), {"-t"}},
                     StreamCase{"Empty", "", {}},
-                    StreamCase{"NotUtf8AfterManyMegabytes", largeLateLatin(), {}}),
+                    StreamCase{"NotUtf8AfterManyMegabytes", largeLateLatin(), {}},
+                    StreamCase{"NotUtf8OnlyInALinePassedOver",
+                               "caf\xE9 export\nname,city\nZo\xC3\xAB,K\xC3\xB6ln\n",
+                               {"--skip-lines", "1"}},
+                    StreamCase{"NotUtf8DetectedLayout", "name;city\nZo\xEB;K\xF6ln\n", {"--detect"}},
+                    StreamCase{"DeclaredDetectedLayout",
+                               "name;city\nZo\xEB;K\xF6ln\n",
+                               {"--encoding", "latin1", "--detect"}},
+                    StreamCase{"Utf16Marked", utf16("name,city\nZo\xEB,K\xF6ln\n", true), {}},
+                    StreamCase{"Utf16NotMarked", utf16("name,city\nZo\xEB,K\xF6ln\n", true).substr(2), {}},
+                    StreamCase{"Windows1252Gzipped", gzipped(sample("legacy-windows-1252.csv")), {}}),
     test::CaseName());
 
 TEST(StandardInput, FromASlowWriterIsReadAsItComes)
@@ -294,12 +320,31 @@ TEST(ConvertCommand, QuietPrintsOnlyFailures)
 namespace delimora {
 namespace {
 
-TEST(StandardInput, WithADeclaredEncodingGoesOutAsItIsRead)
+// A stream whose encoding is declared, by --encoding or by a byte-order mark, is converted as it
+// is read.
+struct DeclaredCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string half;  // written first; its document holds <city>Oslo</city>
+    std::string rest;
+    std::string expected;
+};
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int time = 0; time < times; ++time)
+        all += text;
+    return all;
+}
+
+class DeclaredStreams : public testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(DeclaredStreams, GoOutAsTheyAreRead)
 {
     // The writer writes half, waits until the document has begun on standard output, then the
     // rest: a converter that waited for the end would never answer.
-    const std::string half = "name,city\nAnn,Oslo\n";
-    const std::string rest = "Bob,Ume\xE5\n";
+    const DeclaredCase& c = GetParam();
     int in[2], out[2];
     ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -307,11 +352,13 @@ TEST(StandardInput, WithADeclaredEncodingGoesOutAsItIsRead)
     if (child == 0) {
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
-        test::execute(kProgram, {"-q", "--encoding", "latin1", "-"});
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-q", "-"});
+        test::execute(kProgram, arguments);
     }
     ::close(in[0]);
     ::close(out[1]);
-    writeAll(in[1], half);
+    writeAll(in[1], c.half);
     pollfd ready{out[0], POLLIN, 0};
     const bool early = ::poll(&ready, 1, 20000) == 1;
     EXPECT_TRUE(early) << "no output before the input ended";
@@ -321,12 +368,82 @@ TEST(StandardInput, WithADeclaredEncodingGoesOutAsItIsRead)
     if (first > 0)
         document.append(block, static_cast<std::size_t>(first));
     EXPECT_NE(document.find("<city>Oslo</city>"), std::string::npos) << document;
-    writeAll(in[1], rest);
+    writeAll(in[1], c.rest);
     ::close(in[1]);
     document += readAll(out[0]);
     ::close(out[0]);
     EXPECT_EQ(test::exitCodeOf(child), 0);
-    EXPECT_EQ(document, convertText(half + "Bob,Ume\xC3\xA5\n", XmlLayout{}));
+    EXPECT_EQ(document, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, DeclaredStreams,
+    testing::Values(DeclaredCase{"EncodingOption",
+                                 {"--encoding", "latin1"},
+                                 "name,city\nAnn,Oslo\n",
+                                 "Bob,Ume\xE5\n",
+                                 convertText("name,city\nAnn,Oslo\nBob,Ume\xC3\xA5\n", XmlLayout{})},
+                    DeclaredCase{"Utf8Mark",
+                                 {},
+                                 "\xEF\xBB\xBFname,city\nAnn,Oslo\n",
+                                 "Bob,Ume\xC3\xA5\n",
+                                 convertText("name,city\nAnn,Oslo\nBob,Ume\xC3\xA5\n", XmlLayout{})},
+                    // The layout is found in the first 64 KiB.
+                    DeclaredCase{
+                        "Utf8MarkAndDetectedLayout",
+                        {"--detect"},
+                        "\xEF\xBB\xBFname;city\n" + repeated("Ann;Oslo\n", 8000),
+                        "Bob;Ume\xC3\xA5\n",
+                        convertText("name,city\n" + repeated("Ann,Oslo\n", 8000) + "Bob,Ume\xC3\xA5\n",
+                                    XmlLayout{})},
+                    DeclaredCase{"Utf16LittleEndianMark",
+                                 {},
+                                 utf16("name,city\nAnn,Oslo\n", true),
+                                 utf16("Bob,Umea\n", true).substr(2),
+                                 convertText("name,city\nAnn,Oslo\nBob,Umea\n", XmlLayout{})},
+                    DeclaredCase{"Utf16BigEndianMark",
+                                 {},
+                                 utf16("name,city\nAnn,Oslo\n", false),
+                                 utf16("Bob,Umea\n", false).substr(2),
+                                 convertText("name,city\nAnn,Oslo\nBob,Umea\n", XmlLayout{})}),
+    test::CaseName());
+
+// Not all UTF-8 after a UTF-8 mark: a document begun as UTF-8 cannot be taken back, so the run
+// fails and says how to read such a stream; with --encoding utf-8 it converts.
+TEST(StandardInput, MarkedUtf8ThatIsNotFailsAndTellsTheOption)
+{
+    test::TempFolder folder;
+    const std::string input = "\xEF\xBB\xBFname,city\nAnn,Ume\xE5\n";
+    const Piped failed = runPiped(folder.path(), {"-q", "-"}, {input});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err,
+              "delimora-convert: cannot read standard input: it begins with a UTF-8 byte-order mark "
+              "but is not all UTF-8; --encoding utf-8 reads it, each byte that is not UTF-8 as "
+              "Windows-1252\n");
+    const Piped declared = runPiped(folder.path(), {"-q", "--encoding", "utf-8", "-"}, {input});
+    EXPECT_EQ(declared.exitCode, 0) << declared.err;
+    EXPECT_NE(declared.out.find("<city>Ume\xC3\xA5</city>"), std::string::npos) << declared.out;
+}
+
+// Without a declared encoding only the input is kept, in one temporary file about its size: a
+// limit on the size of the files the converter writes that the input fits under, and its
+// document does not, lets it through (standard output is a pipe, which the limit does not touch).
+TEST(StandardInput, KeepsOnlyTheInputWhileItIsRead)
+{
+    test::TempFolder folder;
+    std::string input = "a,b\n";
+    while (input.size() < (5u << 20))
+        input += "1,2\n";
+    folder.write("in.csv", input);
+    const std::string limitBlocks = std::to_string((input.size() + (64u << 10)) / 512);
+    const test::ProgramResult result = test::runProgram(
+        folder.path(), "/bin/sh",
+        {"-c",
+         "trap '' XFSZ; cat in.csv | (ulimit -f " + limitBlocks + "; TMPDIR=\"$PWD\" exec \"$0\" -q -) | cat",
+         test::kConverter});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, convertText(input, XmlLayout{}));
 }
 
 TEST(StandardInput, ASpoolThatCannotBeWrittenNamesItsFolder)
