@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace delimora::cli {
@@ -129,21 +133,28 @@ namespace {
 struct ReadBack {
     int valueDepth = 1;
     bool rowTags = true;
+    bool wrapped = false;  // a piece of the document inside a root element of the check's own
     int depth = 0;
     bool inValue = false;
     std::uint64_t rows = 0;
     std::uint64_t textLength = 0;  // of the text node being read
     std::string unexpected;
     std::string firstError;
-    ValueHash hash;
+    DocumentHash hash;
 
     void start(const xmlChar* name)
     {
         const std::string_view text(reinterpret_cast<const char*>(name));
         textLength = 0;
-        if (depth == 0 || depth == valueDepth || (rowTags && depth == 1)) {
-            hash.add(text);
-            hash.add(ValueHash::kNameEnd);
+        if (depth == 0) {
+            if (!wrapped) {
+                hash.part().add(text);
+                hash.part().add(ValueHash::kNameEnd);
+                hash.endPart();
+            }
+        } else if (depth == valueDepth || (rowTags && depth == 1)) {
+            hash.part().add(text);
+            hash.part().add(ValueHash::kNameEnd);
             inValue = depth == valueDepth;
         } else if (unexpected.empty()) {
             unexpected = "an element <" + std::string(text) + "> where none was written";
@@ -155,10 +166,13 @@ struct ReadBack {
         --depth;
         textLength = 0;
         if (inValue && depth == valueDepth) {
-            hash.add(ValueHash::kValueEnd);
+            hash.part().add(ValueHash::kValueEnd);
             inValue = false;
+            if (!rowTags)
+                hash.endPart();
         } else if (rowTags && depth == 1) {
-            hash.add(ValueHash::kRowEnd);
+            hash.part().add(ValueHash::kRowEnd);
+            hash.endPart();
             ++rows;
         }
     }
@@ -171,7 +185,8 @@ struct ReadBack {
             firstError = "a text node longer than " + std::to_string(XML_MAX_TEXT_LENGTH) +
                          " bytes, more than XML parsers accept by default";
         if (inValue)
-            hash.add(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+            hash.part().add(
+                std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
     }
 };
 
@@ -182,14 +197,29 @@ ReadBack& readBackOf(void* context)
 
 }  // namespace
 
-// One document parsed as its bytes come, with libxml2's default limits, through SAX: it is
-// never held as a tree, so memory stays that of the parser's buffer.
+// One document, or one piece of it, parsed through SAX as its bytes are pulled in, with
+// libxml2's default limits: it is never held as a tree, so memory stays that of the parser's
+// buffer. libxml2's reading parser is used rather than its push parser: it takes a third less
+// time.
 class DocumentReadBack {
 public:
-    DocumentReadBack(bool rowTags, const std::string& name)
+    // Gives up to `capacity` bytes of the document into `buffer`: 0 at its end, -1 when it
+    // cannot be read.
+    using Source = std::function<int(char* buffer, int capacity)>;
+
+    // `wrapped`: the bytes are a piece of a document that the source puts inside a root
+    // element of its own, which is not read back as the document's.
+    explicit DocumentReadBack(bool rowTags, bool wrapped = false)
     {
         m_readBack.rowTags = rowTags;
         m_readBack.valueDepth = rowTags ? 2 : 1;
+        m_readBack.wrapped = wrapped;
+    }
+
+    // Reads the whole document from `source`, or up to where it is found wanting.
+    void parse(const Source& source)
+    {
+        m_source = &source;
         xmlSAXHandler handler{};
         handler.initialized = XML_SAX2_MAGIC;
         handler.startElementNs = [](void* context, const xmlChar* localName, const xmlChar*, const xmlChar*,
@@ -199,7 +229,10 @@ public:
             readBackOf(context).end();
         };
         handler.characters = [](void* context, const xmlChar* text, int length) {
-            readBackOf(context).characters(text, length);
+            ReadBack& found = readBackOf(context);
+            found.characters(text, length);
+            if (!found.firstError.empty())
+                xmlStopParser(static_cast<xmlParserCtxt*>(context));
         };
         handler.ignorableWhitespace = handler.characters;
         handler.cdataBlock = handler.characters;
@@ -212,51 +245,52 @@ public:
                 found.firstError += " (line " + std::to_string(error->line) + ")";
             }
         };
-        m_parser.reset(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, name.c_str()));
-        if (m_parser) {
-            m_parser->_private = &m_readBack;
-            // The default limits: no XML_PARSE_HUGE.
-            xmlCtxtUseOptions(m_parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        }
+        const auto read = [](void* context, char* buffer, int capacity) {
+            return (*static_cast<DocumentReadBack*>(context)->m_source)(buffer, capacity);
+        };
+        const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
+            xmlCreateIOParserCtxt(&handler, nullptr, read, nullptr, this, XML_CHAR_ENCODING_NONE),
+            xmlFreeParserCtxt);
+        if (!parser)
+            return;
+        parser->_private = &m_readBack;
+        // The default limits: no XML_PARSE_HUGE.
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        m_parsed = xmlParseDocument(parser.get()) == 0 && parser->wellFormed;
+        m_source = nullptr;
     }
 
-    // False once the document is found wanting: what follows does not matter.
-    bool feed(const char* bytes, std::size_t count)
-    {
-        while (good() && count > 0) {
-            const std::size_t piece = std::min<std::size_t>(count, 1 << 20);
-            m_status = xmlParseChunk(m_parser.get(), bytes, static_cast<int>(piece), 0);
-            bytes += piece;
-            count -= piece;
-        }
-        return good();
-    }
+    // Whether the bytes parsed are well-formed and hold only elements that were written.
+    bool passed() const { return m_parsed && m_readBack.firstError.empty() && m_readBack.unexpected.empty(); }
+    const ReadBack& found() const { return m_readBack; }
 
-    std::string finish(const FileReport& report)
+    // How the document parsed falls short of what `report` says was written; empty when it
+    // does not.
+    std::string verdict(const FileReport& report) const
     {
-        if (!m_parser)
-            return "the output cannot be read back";
-        if (m_status == 0)
-            m_status = xmlParseChunk(m_parser.get(), nullptr, 0, 1);
-        if (m_status != 0 || !m_parser->wellFormed || !m_readBack.firstError.empty())
+        if (!m_parsed || !m_readBack.firstError.empty())
             return "the output is not well-formed XML: " +
                    (m_readBack.firstError.empty() ? std::string("parse error") : m_readBack.firstError);
         if (!m_readBack.unexpected.empty())
             return "the output read back holds " + m_readBack.unexpected;
-        if (m_readBack.rowTags && m_readBack.rows != report.rows)
-            return "the output read back holds " + std::to_string(m_readBack.rows) + " rows where " +
+        return countsVerdict(m_readBack.rows, m_readBack.hash.value(), report);
+    }
+
+    // The verdict on a well-formed document with `rows` rows and values that hash to `hash`.
+    std::string countsVerdict(std::uint64_t rows, std::uint64_t hash, const FileReport& report) const
+    {
+        if (m_readBack.rowTags && rows != report.rows)
+            return "the output read back holds " + std::to_string(rows) + " rows where " +
                    std::to_string(report.rows) + " were written";
-        if (m_readBack.hash.value() != report.valueHash)
+        if (hash != report.valueHash)
             return "the values read back from the output differ from those written";
         return {};
     }
 
 private:
-    bool good() const { return m_parser && m_status == 0 && m_readBack.firstError.empty(); }
-
     ReadBack m_readBack;
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> m_parser{nullptr, xmlFreeParserCtxt};
-    int m_status = 0;
+    const Source* m_source = nullptr;
+    bool m_parsed = false;
 };
 
 std::string checkOutputFile(const std::string& outputPath, const FileReport& report, bool rowTags)
@@ -265,17 +299,46 @@ std::string checkOutputFile(const std::string& outputPath, const FileReport& rep
     if (file == nullptr)
         return "the output cannot be read back";
     const std::unique_ptr<std::FILE, decltype(&std::fclose)> closer(file, std::fclose);
-    DocumentReadBack document(rowTags, outputPath);
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (!document.feed(buffer.data(), count) || count < buffer.size())
-            break;
-    }
+    DocumentReadBack document(rowTags);
+    document.parse([&](char* buffer, int capacity) {
+        const std::size_t count = std::fread(buffer, 1, static_cast<std::size_t>(capacity), file);
+        return std::ferror(file) ? -1 : static_cast<int>(count);
+    });
     if (std::ferror(file))
         return "the output cannot be read back";
-    return document.finish(report);
+    return document.verdict(report);
 }
+
+// A large document is read back in pieces by two lanes at once, each piece by a parser of its
+// own, so that the check takes both cores. The pieces are cut where a child of the root begins
+// on a line of its own ("\n <name"), the first such place from each multiple of kPiece bytes
+// on; every piece but the first is put inside the root element's start and end tags, every
+// piece but the last is closed with the end tag. Bytes that are well-formed piece by piece are
+// well-formed as a whole: no piece may end inside a tag, a comment or a reference, and each
+// begins with a line end. Any piece found wanting, or pieces that do not meet, and the whole
+// document is read again in one piece, which gives the verdict and its words.
+
+namespace {
+
+// The start tag of the root when a document begins with one that has no attributes ("<XML>"),
+// which pieces can be put in; empty otherwise.
+std::string plainRootTag(std::string_view start)
+{
+    if (start.size() < 3 || start[0] != '<')
+        return {};
+    const std::size_t close = start.find('>');
+    if (close == std::string_view::npos || close < 2)
+        return {};
+    for (std::size_t at = 1; at < close; ++at) {
+        const char byte = start[at];
+        if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '/' || byte == '<' ||
+            byte == '?' || byte == '!' || byte == '&' || byte == '"' || byte == '\'' || byte == '=')
+            return {};
+    }
+    return std::string(start.substr(0, close + 1));
+}
+
+}  // namespace
 
 ReadBackCheck::ReadBackCheck(bool rowTags)
     : m_rowTags(rowTags)
@@ -294,8 +357,13 @@ void ReadBackCheck::begin(OutputFile& output)
     if (!output.readableBack())
         return;
     m_output = &output;
-    m_document = std::make_unique<DocumentReadBack>(m_rowTags, "output");
+    m_document = std::make_unique<DocumentReadBack>(m_rowTags);
     m_read = 0;
+    m_held = 0;
+    m_given = 0;
+    m_rootTag.clear();
+    m_pieces.clear();
+    m_piecesFailed = false;
     m_available = 0;
     m_complete = false;
     m_stopping = false;
@@ -310,50 +378,192 @@ void ReadBackCheck::written(std::uint64_t size)
         const std::lock_guard lock(m_mutex);
         m_available = size;
     }
-    // A document of more than a few blocks is read back on a thread of its own as it is
-    // written, so that the check overlaps the conversion; a small one is read at its end.
-    if (!m_worker.joinable() && size >= kOverlapFrom)
-        m_worker = std::thread([this] { readBehindWriter(); });
-    m_changed.notify_one();
-}
-
-bool ReadBackCheck::readUpTo(std::uint64_t end)
-{
-    while (m_read < end) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - m_read));
+    // A document of more than a few blocks is read back as it is written, so that the check
+    // overlaps the conversion: in pieces on two lanes when it begins with a plain root tag,
+    // else in one piece; a small one is read at its end.
+    if (!m_worker.joinable() && size >= kOverlapFrom) {
         std::size_t count = 0;
         try {
-            count = m_output->readBack(m_read, m_buffer.get(), wanted);
+            count = m_output->readBack(0, m_buffer.get(), std::min<std::size_t>(kBlock, 1 << 12));
         } catch (const Failure&) {
-            m_readFailed = true;
-            return false;
         }
-        if (count == 0) {
-            // The file is shorter than what was written to it.
-            m_readFailed = true;
-            return false;
+        m_rootTag = plainRootTag(std::string_view(m_buffer.get(), count));
+        if (m_rootTag.empty()) {
+            m_worker = std::thread([this] { parseDocument(); });
+        } else {
+            m_worker = std::thread([this] { readPieces(0); });
+            m_secondLane = std::thread([this] { readPieces(1); });
         }
-        m_read += count;
-        if (!m_document->feed(m_buffer.get(), count))
-            return false;
     }
-    return true;
+    m_changed.notify_all();
 }
 
-void ReadBackCheck::readBehindWriter()
+std::uint64_t ReadBackCheck::waitBeyond(std::uint64_t offset)
 {
     std::unique_lock lock(m_mutex);
+    // Behind the writer, what it has written so far; once it is done, the rest.
+    m_changed.wait(lock, [&] { return m_stopping || m_complete || m_available > offset || m_piecesFailed; });
+    if (m_stopping || m_piecesFailed)
+        return kStopped;
+    return m_available;
+}
+
+int ReadBackCheck::pull(char* buffer, int capacity)
+{
+    if (m_given == m_held) {
+        const std::uint64_t end = waitBeyond(m_read);
+        if (end == kStopped)
+            return -1;
+        if (m_read >= end)
+            return 0;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - m_read));
+        try {
+            m_held = m_output->readBack(m_read, m_buffer.get(), wanted);
+        } catch (const Failure&) {
+            m_held = 0;
+        }
+        m_given = 0;
+        if (m_held == 0) {
+            // Unreadable, or shorter than what was written to it.
+            m_readFailed = true;
+            return -1;
+        }
+        m_read += m_held;
+    }
+    const std::size_t count = std::min(m_held - m_given, static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, m_buffer.get() + m_given, count);
+    m_given += count;
+    return static_cast<int>(count);
+}
+
+void ReadBackCheck::parseDocument()
+{
+    m_document->parse([this](char* buffer, int capacity) { return pull(buffer, capacity); });
+}
+
+std::optional<std::uint64_t> ReadBackCheck::cutFrom(std::uint64_t from, char* block)
+{
+    // "\n <" and a byte other than '/', its line end at `from` or later.
+    constexpr std::size_t kLookAhead = 3;
+    std::uint64_t offset = from;
     for (;;) {
-        m_changed.wait(lock, [&] { return m_stopping || m_complete || m_available > m_read; });
-        if (m_stopping)
+        const std::uint64_t end = waitBeyond(offset + kLookAhead);
+        if (end == kStopped || end < offset + kLookAhead + 1)
+            return std::nullopt;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - offset));
+        std::size_t count = 0;
+        try {
+            count = m_output->readBack(offset, block, wanted);
+        } catch (const Failure&) {
+        }
+        if (count <= kLookAhead)
+            return std::nullopt;
+        for (std::size_t at = 0; at + kLookAhead < count; ++at) {
+            const char* found =
+                static_cast<const char*>(std::memchr(block + at, '\n', count - kLookAhead - at));
+            if (found == nullptr)
+                break;
+            at = static_cast<std::size_t>(found - block);
+            if (found[1] == ' ' && found[2] == '<' && found[3] != '/')
+                return offset + at;
+        }
+        offset += count - kLookAhead;
+    }
+}
+
+void ReadBackCheck::readPieces(int lane)
+{
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    const std::string endTag = "</" + m_rootTag.substr(1);
+    for (std::uint64_t index = static_cast<std::uint64_t>(lane);; index += 2) {
+        Piece piece;
+        if (index > 0) {
+            const std::optional<std::uint64_t> start = cutFrom(index * kPiece, block.get());
+            if (!start)
+                return;  // the document ended before: this piece and those after it are empty
+            piece.start = *start;
+        }
+        piece.end = cutFrom((index + 1) * kPiece, block.get());
+        if (stopping())
             return;
-        const std::uint64_t end = m_available;
-        const bool last = m_complete;
-        lock.unlock();
-        const bool going = readUpTo(end);
-        lock.lock();
-        if (!going || (last && m_read >= m_available))
+        const bool wrapped = index > 0;
+        DocumentReadBack reader(m_rowTags, wrapped);
+        std::string_view before = wrapped ? std::string_view(m_rootTag) : std::string_view();
+        std::string_view after = piece.end ? std::string_view(endTag) : std::string_view();
+        std::uint64_t offset = piece.start;
+        std::size_t held = 0;
+        std::size_t given = 0;
+        reader.parse([&](char* buffer, int capacity) -> int {
+            const auto give = [&](std::string_view& text) {
+                const std::size_t count = std::min(text.size(), static_cast<std::size_t>(capacity));
+                std::memcpy(buffer, text.data(), count);
+                text.remove_prefix(count);
+                return static_cast<int>(count);
+            };
+            if (!before.empty())
+                return give(before);
+            if (given == held) {
+                std::uint64_t end = piece.end ? *piece.end : waitBeyond(offset);
+                if (end == kStopped)
+                    return -1;
+                if (offset >= end)
+                    return give(after);
+                try {
+                    held = m_output->readBack(
+                        offset, block.get(),
+                        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - offset)));
+                } catch (const Failure&) {
+                    held = 0;
+                }
+                given = 0;
+                if (held == 0)
+                    return -1;
+                offset += held;
+            }
+            const std::size_t count = std::min(held - given, static_cast<std::size_t>(capacity));
+            std::memcpy(buffer, block.get() + given, count);
+            given += count;
+            return static_cast<int>(count);
+        });
+        piece.passed = reader.passed();
+        piece.rows = reader.found().rows;
+        piece.hash = reader.found().hash;
+        const bool last = !piece.end;
+        const bool failed = !piece.passed;
+        {
+            const std::lock_guard lock(m_mutex);
+            // Once one piece fails, the others need not be read: the whole is read again.
+            if (failed)
+                m_piecesFailed = true;
+            m_pieces.emplace(index, std::move(piece));
+        }
+        m_changed.notify_all();
+        if (last || failed)
             return;
+    }
+}
+
+bool ReadBackCheck::stopping()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stopping || m_piecesFailed;
+}
+
+std::optional<std::string> ReadBackCheck::piecesVerdict(const FileReport& report) const
+{
+    // The pieces must follow one another from the start to the end of the document.
+    std::uint64_t rows = 0;
+    DocumentHash hash;
+    std::uint64_t next = 0;
+    for (std::uint64_t index = 0;; ++index) {
+        const auto piece = m_pieces.find(index);
+        if (piece == m_pieces.end() || !piece->second.passed || piece->second.start != next)
+            return std::nullopt;
+        rows += piece->second.rows;
+        hash.append(piece->second.hash);
+        if (!piece->second.end)
+            return m_document->countsVerdict(rows, hash.value(), report);
+        next = *piece->second.end;
     }
 }
 
@@ -366,19 +576,31 @@ std::string ReadBackCheck::finish(std::uint64_t size, const FileReport& report)
         m_available = size;
         m_complete = true;
     }
-    m_changed.notify_one();
-    if (m_worker.joinable())
+    m_changed.notify_all();
+    std::optional<std::string> decided;
+    if (m_secondLane.joinable()) {
         m_worker.join();
-    else
-        readUpTo(size);
+        m_secondLane.join();
+        decided = piecesVerdict(report);
+        if (!decided) {
+            // Read again in one piece, for the verdict and its words.
+            m_piecesFailed = false;
+            m_document = std::make_unique<DocumentReadBack>(m_rowTags);
+            parseDocument();
+        }
+    } else if (m_worker.joinable()) {
+        m_worker.join();
+    } else {
+        parseDocument();
+    }
     std::string shortfall;
     if (m_readFailed) {
         shortfall = "the output cannot be read back";
-    } else if (m_read == size && m_output->readBack(size, m_buffer.get(), 1) != 0) {
+    } else if ((decided || m_read == size) && m_output->readBack(size, m_buffer.get(), 1) != 0) {
         // Someone else wrote past the document's end.
         shortfall = "the output holds more than was written";
     } else {
-        shortfall = m_document->finish(report);
+        shortfall = decided ? *decided : m_document->verdict(report);
     }
     m_document.reset();
     m_output = nullptr;
@@ -391,9 +613,11 @@ void ReadBackCheck::abandon() noexcept
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_one();
+    m_changed.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    if (m_secondLane.joinable())
+        m_secondLane.join();
     m_document.reset();
     m_output = nullptr;
 }

@@ -4,8 +4,10 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,7 +29,7 @@ std::string checkOutputFile(const std::string& outputPath, const FileReport& rep
 class DocumentReadBack;
 
 // The same check of an output that is being written, before it gets its name: the document is
-// read back from its file behind the writer, on a thread of its own once it is larger than a
+// read back from its file behind the writer, on threads of its own once it is larger than a
 // few blocks, and parsed with libxml2's default limits. A document that cannot be read back
 // (standard output) is not checked.
 class ReadBackCheck final : public OutputCheck {
@@ -42,25 +44,58 @@ public:
     std::string finish(std::uint64_t size, const FileReport& report) override;
     void abandon() noexcept override;
 
+    // The size from which a document is cut into pieces read apart.
+    static constexpr std::uint64_t kPiece = 4 << 20;
+
 private:
     static constexpr std::size_t kBlock = 1 << 20;
     static constexpr std::uint64_t kOverlapFrom = 1 << 21;
+    static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
 
-    bool readUpTo(std::uint64_t end);
-    void readBehindWriter();
+    // A piece of the document, read back on a lane.
+    struct Piece {
+        std::uint64_t start = 0;
+        std::optional<std::uint64_t> end;  // none: the piece runs to the end of the document
+        bool passed = false;               // well-formed, with only elements that were written
+        std::uint64_t rows = 0;
+        DocumentHash hash;
+    };
+
+    // How much of the document is in the file once more than `offset` bytes are, or it is
+    // complete; kStopped when the check stops.
+    std::uint64_t waitBeyond(std::uint64_t offset);
+    bool stopping();
+    // The parser's reading of the whole document: its next bytes, waiting for the writer.
+    int pull(char* buffer, int capacity);
+    void parseDocument();
+    // Where the first piece that may begin at `from` or later begins; none when the document
+    // ends first. `block` is a buffer of kBlock bytes.
+    std::optional<std::uint64_t> cutFrom(std::uint64_t from, char* block);
+    // Reads the pieces of one lane: every second one, from the `lane`th.
+    void readPieces(int lane);
+    // The verdict the pieces give; none when they do not give one.
+    std::optional<std::string> piecesVerdict(const FileReport& report) const;
 
     bool m_rowTags;
     std::unique_ptr<char[]> m_buffer;
     OutputFile* m_output = nullptr;
     std::unique_ptr<DocumentReadBack> m_document;
-    std::uint64_t m_read = 0;  // by the reading side only
+    // By the side reading the whole document only: how far the file was read, and of the block
+    // read last, how much it held and how much of that the parser has taken.
+    std::uint64_t m_read = 0;
+    std::size_t m_held = 0;
+    std::size_t m_given = 0;
     bool m_readFailed = false;
+    std::string m_rootTag;  // of a document read in pieces
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint64_t m_available = 0;
     bool m_complete = false;
     bool m_stopping = false;
+    std::map<std::uint64_t, Piece> m_pieces;
+    bool m_piecesFailed = false;
     std::thread m_worker;
+    std::thread m_secondLane;
 };
 
 // The command line's observer: checks outputs when asked to, writes report lines when asked to.

@@ -2,6 +2,8 @@
 
 #include "platform/nametext.h"
 
+#include <cstring>
+
 namespace delimora {
 
 ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, TextEncoding encoding,
@@ -18,8 +20,9 @@ ReportingSink::ReportingSink(FileReport& report, const FieldSplitter& splitter, 
     , m_skipping(skipFirstRecord)
     , m_rowTags(rowTags)
 {
-    m_hash.add(rootNameUtf8);
-    m_hash.add(ValueHash::kNameEnd);
+    m_hash.part().add(rootNameUtf8);
+    m_hash.part().add(ValueHash::kNameEnd);
+    m_hash.endPart();
     m_report.valueHash = m_hash.value();
 }
 
@@ -27,10 +30,10 @@ void ReportingSink::addName(std::size_t column)
 {
     // Numbered names are made as they are needed: an open-ended first line may have any number.
     if (m_numbered)
-        m_hash.add("header" + std::to_string(column + 1));
+        m_hash.part().add("header" + std::to_string(column + 1));
     else
-        m_hash.add(m_columnNames[column]);
-    m_hash.add(ValueHash::kNameEnd);
+        m_hash.part().add(m_columnNames[column]);
+    m_hash.part().add(ValueHash::kNameEnd);
 }
 
 void ReportingSink::beginRecord()
@@ -40,15 +43,23 @@ void ReportingSink::beginRecord()
         return;
     ++m_report.rows;
     if (m_recordRowTags) {
-        m_hash.add(m_rowName);
-        m_hash.add(ValueHash::kNameEnd);
+        m_hash.part().add(m_rowName);
+        m_hash.part().add(ValueHash::kNameEnd);
     }
+}
+
+void ReportingSink::endValueElement()
+{
+    m_hash.part().add(ValueHash::kValueEnd);
+    // Without row elements each value is a child of the root, and so a part of its own.
+    if (!m_recordRowTags)
+        m_hash.endPart();
 }
 
 void ReportingSink::endValue()
 {
     if (m_inValue)
-        m_hash.add(ValueHash::kValueEnd);
+        endValueElement();
     m_inValue = false;
 }
 
@@ -75,16 +86,27 @@ void ReportingSink::text(std::string_view piece)
     const auto flush = [&](std::size_t upTo) {
         const std::string_view run(piece.data() + runStart, upTo - runStart);
         if (m_encoding == TextEncoding::Utf8) {
-            m_hash.add(run);
+            m_hash.part().add(run);
         } else {
             m_utf8.clear();
             for (const char byte : run)
                 appendUtf8(m_utf8,
                            static_cast<char32_t>(windows1252CodePoint(static_cast<unsigned char>(byte))));
-            m_hash.add(m_utf8);
+            m_hash.part().add(m_utf8);
         }
     };
     for (std::size_t at = 0; at < size; ++at) {
+        // Eight bytes of printable ASCII at once: none of them is left out.
+        while (at + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+            if (((word | ((word - 0x2020202020202020ULL) & ~word)) & kHighBits) != 0)
+                break;
+            at += 8;
+        }
+        if (at == size)
+            break;
         const unsigned char byte = bytes[at];
         std::size_t dropped = 0;
         if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
@@ -121,11 +143,13 @@ void ReportingSink::endRecord(std::size_t fields)
         m_report.shortRows.note(m_splitter.lineNumber(), m_splitter.columnOf(line.data() + line.size()));
         for (std::size_t index = fields; index < m_columns; ++index) {
             addName(index);
-            m_hash.add(ValueHash::kValueEnd);
+            endValueElement();
         }
     }
-    if (m_recordRowTags)
-        m_hash.add(ValueHash::kRowEnd);
+    if (m_recordRowTags) {
+        m_hash.part().add(ValueHash::kRowEnd);
+        m_hash.endPart();
+    }
     m_report.valueHash = m_hash.value();
 }
 

@@ -113,6 +113,7 @@ struct AlterationCase {
     std::size_t rows;  // small documents are read back at their end, large ones behind the writer
     const char* from;
     const char* to;
+    const char* reason = "";  // how the report begins to say why, for an altered result
 };
 
 using delimora::PrintTo;
@@ -151,21 +152,36 @@ TEST_P(AlteredResults, AreDiscardedAndTheOldResultKept)
         EXPECT_EQ(summary.failed, 1);
         EXPECT_EQ(readFile(folder / "people.xml"), "old result");
         EXPECT_NE(std::string(line).find("\"status\":\"failed\""), std::string::npos) << line;
-        EXPECT_NE(std::string(line).find("\"reason\":\"the "), std::string::npos) << line;
+        EXPECT_NE(std::string(line).find(std::string("\"reason\":\"") + c.reason), std::string::npos) << line;
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"people.csv", "people.xml"}));
     std::fclose(report);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, AlteredResults,
-                         testing::Values(AlterationCase{"SmallUnaltered", 3, "", ""},
-                                         AlterationCase{"LargeUnaltered", 100'000, "", ""},
-                                         AlterationCase{"SmallValueChanged", 3, "Ann 1", "Anx 1"},
-                                         AlterationCase{"SmallRowTagRenamed", 3, "<row>", "<rox>"},
-                                         AlterationCase{"LargeValueChanged", 100'000, "Ann 99999",
-                                                        "Anx 99999"},
-                                         AlterationCase{"LargeMadeIllFormed", 100'000, "</name>", "</nam!>"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, AlteredResults,
+    testing::Values(
+        AlterationCase{"SmallUnaltered", 3, "", ""}, AlterationCase{"LargeUnaltered", 100'000, "", ""},
+        AlterationCase{"SmallValueChanged", 3, "Ann 1", "Anx 1", "the values read back"},
+        AlterationCase{"SmallRowTagRenamed", 3, "<row>", "<rox>", "the output is not well-formed"},
+        AlterationCase{"LargeValueChanged", 100'000, "Ann 99999", "Anx 99999", "the values read back"},
+        AlterationCase{"LargeMadeIllFormed", 100'000, "</name>", "</nam!>", "the output is not well-formed"},
+        // Large documents are read back in pieces (the last of
+        // these rows is in the last one): each piece's rows and
+        // row names count.
+        AlterationCase{"LargeRowTagRenamedLate", 100'000,
+                       "<row>\r\n  <name>Ann 99998</name>\r\n  "
+                       "<city>Moukoum\xC3\xA9</city>\r\n </row>",
+                       "<rox>\r\n  <name>Ann 99998</name>\r\n  "
+                       "<city>Moukoum\xC3\xA9</city>\r\n </rox>",
+                       "the values read back"},
+        AlterationCase{"LargeRowMadeACommentLate", 100'000,
+                       "<row>\r\n  <name>Ann 99998</name>\r\n  "
+                       "<city>Moukoum\xC3\xA9</city>\r\n </row>",
+                       "<!--\r\n  <name>Ann 99998</name>\r\n  "
+                       "<city>Moukoum\xC3\xA9</city>\r\n  -->",
+                       "the output read back holds 99999 rows where 100000"}),
+    test::CaseName());
 
 TEST(Verify, RefusesAValueParsersRefuseByDefaultAndKeepsTheOldResult)
 {

@@ -1,5 +1,6 @@
 // Quoted fields, UTF-16 input and the per-file report, each read back with a real parser.
 
+#include "convert/filereport.h"
 #include "convert/transform.h"
 
 #include "fakes/quotedreading.h"
@@ -377,6 +378,46 @@ TEST(FileReports, SayTheSameWhereverLongLinesAreCut)
     EXPECT_EQ(test::describe(report.droppedCharacters), "2@2:1005");  // characters, not bytes
     EXPECT_EQ(test::describe(report.longRows), "1@3:9");
     EXPECT_EQ(report.renamedColumns.size(), 2u);
+}
+
+// The parser hands values over in pieces of its own choosing, the conversion in others, and a
+// large document is read back in pieces whose hashes are put together: the hash of the same
+// bytes must not depend on any of those cuts, and must tell parts in another order apart.
+TEST(FileReports, HashTheSameBytesAlikeHoweverTheyAreCut)
+{
+    const std::string text = "name\0Ann \xC3\xA9\x01" + std::string(37, 'x') + "\x02row\0";
+    ValueHash whole;
+    whole.add(text);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+        for (std::size_t second = first; second <= text.size(); second += 5) {
+            ValueHash cut;
+            cut.add(std::string_view(text).substr(0, first));
+            cut.add(std::string_view(text).substr(first, second - first));
+            for (const char byte : text.substr(second))
+                cut.add(byte);
+            ASSERT_EQ(cut.value(), whole.value()) << "cut at " << first << " and " << second;
+        }
+    }
+    ValueHash shorter;
+    shorter.add(text.substr(0, text.size() - 1));
+    EXPECT_NE(shorter.value(), whole.value());  // the last byte is a zero
+
+    const std::vector<std::string> parts = {"XML", "row a", "row b", "row c"};
+    const auto hashOf = [](const std::vector<std::string>& each) {
+        DocumentHash hash;
+        for (const std::string& part : each) {
+            hash.part().add(part);
+            hash.endPart();
+        }
+        return hash;
+    };
+    for (std::size_t at = 0; at <= parts.size(); ++at) {
+        DocumentHash joined = hashOf({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(at)});
+        joined.append(hashOf({parts.begin() + static_cast<std::ptrdiff_t>(at), parts.end()}));
+        EXPECT_EQ(joined.value(), hashOf(parts).value()) << "joined at " << at;
+    }
+    EXPECT_NE(hashOf({"XML", "row b", "row a", "row c"}).value(), hashOf(parts).value());
+    EXPECT_NE(hashOf({"XML", "row a", "row b"}).value(), hashOf(parts).value());
 }
 
 // A name longer than any a person gives is reported by its beginning, so that the report of a
