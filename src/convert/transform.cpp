@@ -195,6 +195,38 @@ const char* encodingName(DecodingInput::Kind kind, TextEncoding encoding)
     return encoding == TextEncoding::Utf8 ? "UTF-8" : "windows-1252";
 }
 
+// Notes the UTF-8 text a file read as Windows-1252 held, with the first byte that is not UTF-8.
+void noteUtf8Held(TransformNotes& notes, Utf8Survey& survey)
+{
+    if (!survey.heldUtf8() || survey.strayLine() == 0)
+        return;
+    notes.utf8Held = true;
+    notes.strayByte = survey.strayByte();
+    notes.strayLine = survey.strayLine();
+    notes.strayColumn = survey.strayColumn();
+}
+
+// What a completed conversion as `encoding` tells the report of how the file was read.
+void fillReport(FileReport& report, const DecodingInput& decoding,
+                const std::optional<DeclaredEncodingInput>& declared, TextEncoding encoding,
+                const XmlLayout& layout)
+{
+    report.encoding = encodingName(decoding.kind(), encoding);
+    report.bytesRead = decoding.bytesRead();
+    report.replacedSurrogates = decoding.replacedSurrogates();
+    if (declared) {
+        report.declaredEncoding = true;
+        if (declared->converting()) {
+            report.encoding = declared->readAs();
+            (declared->readAsUtf8() ? report.bytesReadAsWindows1252 : report.sequencesReplaced) =
+                declared->changes();
+        }
+    }
+    report.layoutDetected = layout.detect;
+    report.separator = layout.separator;
+    report.quoted = layout.quoted;
+}
+
 }  // namespace
 
 TextToXml::TextToXml(XmlLayout layout, TransformPacing& pacing, std::size_t readBlockSize, ByteScan scan)
@@ -245,62 +277,10 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
     for (bool again = false;; again = true) {
         if (again)
             reported.rewind();
-        DiscardedOutput discarded;
         const std::unique_ptr<OutputFile> output = trial         ? nullptr
                                                    : firstOutput ? std::move(firstOutput)
                                                                  : reportedAs(kWriteStep, openOutput);
-        // A trial reports nothing and shows no progress.
-        struct Trial {
-            TextToXml& transform;
-            FileReport* report;
-            ~Trial()
-            {
-                transform.m_report = report;
-                transform.m_trial = false;
-            }
-        } restoreAfterTrial{*this, m_report};
-        if (trial) {
-            m_report = nullptr;
-            m_trial = true;
-        }
-        // A check reads the document back as it is written; it needs the report to compare with.
-        OutputCheck* const check = m_report ? m_check : nullptr;
-        if (check)
-            check->begin(*output);
-        CountedOutput counted(trial ? discarded : *output, check);
-        m_writer->start(counted);
-        DecodingInput decoding(reported, m_reader.scan());
-        // Whichever way this pass ends, the files are no longer read or written once they are
-        // given up (the helper thread may be at work on them).
-        struct StopWork {
-            XmlWriter& writer;
-            LineReader& reader;
-            OutputCheck* check;
-            ~StopWork()
-            {
-                reader.stop();
-                writer.abandon();
-                if (check)
-                    check->abandon();
-            }
-        } stopWork{*m_writer, m_reader, check};
-        // An encoding the user named is converted to UTF-8 before the lines are read.
-        std::optional<DeclaredEncodingInput> declared;
-        if (!m_layout.encoding.empty())
-            declared.emplace(decoding, m_layout.encoding,
-                             [&decoding] { return decoding.kind() != DecodingInput::Kind::AsItIs; });
-        // A file read as Windows-1252 is looked through for UTF-8 text it may hold as well.
-        std::optional<Utf8Survey> survey;
-        if (!declared && encoding != TextEncoding::Utf8)
-            survey.emplace(decoding);
-        m_reader.start(declared ? static_cast<InputFile&>(*declared)
-                       : survey ? static_cast<InputFile&>(*survey)
-                                : decoding);
-        struct WriterOfThisThread {
-            explicit WriterOfThisThread(XmlWriter& writer) { t_writerOfThisThread = &writer; }
-            ~WriterOfThisThread() { t_writerOfThisThread = nullptr; }
-        } writerOfThisThread(*m_writer);
-        const bool converted = convertAs(encoding, *m_writer);
+        const bool converted = convertPass(reported, output.get(), encoding);
         if (trial) {
             trial = false;
             if (!converted)
@@ -325,44 +305,88 @@ TextEncoding TextToXml::convert(const InputOpener& openInput, const OutputOpener
             encoding = TextEncoding::Windows1252;
             continue;
         }
-        m_writer->finish();
-        if (survey) {
-            m_reader.stop();
-            if (survey->heldUtf8() && survey->strayLine() != 0) {
-                m_notes.utf8Held = true;
-                m_notes.strayByte = survey->strayByte();
-                m_notes.strayLine = survey->strayLine();
-                m_notes.strayColumn = survey->strayColumn();
-            }
-        }
-        if (m_report) {
-            m_reader.stop();
-            m_report->encoding = encodingName(decoding.kind(), encoding);
-            m_report->bytesRead = decoding.bytesRead();
-            m_report->bytesWritten = counted.count();
-            m_report->replacedSurrogates = decoding.replacedSurrogates();
-            if (declared) {
-                m_report->declaredEncoding = true;
-                if (declared->converting()) {
-                    m_report->encoding = declared->readAs();
-                    (declared->readAsUtf8() ? m_report->bytesReadAsWindows1252
-                                            : m_report->sequencesReplaced) = declared->changes();
-                }
-            }
-            m_report->layoutDetected = m_layout.detect;
-            m_report->separator = m_layout.separator;
-            m_report->quoted = m_layout.quoted;
-        }
-        // The output gets its name only once it has passed its check: one that fails leaves
-        // the old output where it was.
-        if (check) {
-            const std::string shortfall = check->finish(counted.count(), *m_report);
-            if (!shortfall.empty())
-                throw OutputCheckFailure(shortfall);
-        }
-        reportedAs(kWriteStep, [&] { output->commit(); });
         return encoding;
     }
+}
+
+bool TextToXml::convertPass(InputFile& input, OutputFile* output, TextEncoding encoding)
+{
+    const bool trial = output == nullptr;
+    DiscardedOutput discarded;
+    // A trial reports nothing and shows no progress.
+    struct Trial {
+        TextToXml& transform;
+        FileReport* report;
+        ~Trial()
+        {
+            transform.m_report = report;
+            transform.m_trial = false;
+        }
+    } restoreAfterTrial{*this, m_report};
+    if (trial) {
+        m_report = nullptr;
+        m_trial = true;
+    }
+    // A check reads the document back as it is written; it needs the report to compare with.
+    OutputCheck* const check = m_report ? m_check : nullptr;
+    if (check)
+        check->begin(*output);
+    CountedOutput counted(trial ? discarded : *output, check);
+    m_writer->start(counted);
+    DecodingInput decoding(input, m_reader.scan());
+    // Whichever way this pass ends, the files are no longer read or written once they are
+    // given up (the helper thread may be at work on them).
+    struct StopWork {
+        XmlWriter& writer;
+        LineReader& reader;
+        OutputCheck* check;
+        ~StopWork()
+        {
+            reader.stop();
+            writer.abandon();
+            if (check)
+                check->abandon();
+        }
+    } stopWork{*m_writer, m_reader, check};
+    // An encoding the user named is converted to UTF-8 before the lines are read.
+    std::optional<DeclaredEncodingInput> declared;
+    if (!m_layout.encoding.empty())
+        declared.emplace(decoding, m_layout.encoding,
+                         [&decoding] { return decoding.kind() != DecodingInput::Kind::AsItIs; });
+    // A file read as Windows-1252 is looked through for UTF-8 text it may hold as well.
+    std::optional<Utf8Survey> survey;
+    if (!declared && encoding != TextEncoding::Utf8)
+        survey.emplace(decoding);
+    m_reader.start(declared ? static_cast<InputFile&>(*declared)
+                   : survey ? static_cast<InputFile&>(*survey)
+                            : decoding);
+    struct WriterOfThisThread {
+        explicit WriterOfThisThread(XmlWriter& writer) { t_writerOfThisThread = &writer; }
+        ~WriterOfThisThread() { t_writerOfThisThread = nullptr; }
+    } writerOfThisThread(*m_writer);
+    if (!convertAs(encoding, *m_writer))
+        return false;
+    if (trial)
+        return true;
+    m_writer->finish();
+    if (survey) {
+        m_reader.stop();
+        noteUtf8Held(m_notes, *survey);
+    }
+    if (m_report) {
+        m_reader.stop();
+        fillReport(*m_report, decoding, declared, encoding, m_layout);
+        m_report->bytesWritten = counted.count();
+    }
+    // The output gets its name only once it has passed its check: one that fails leaves
+    // the old output where it was.
+    if (check) {
+        const std::string shortfall = check->finish(counted.count(), *m_report);
+        if (!shortfall.empty())
+            throw OutputCheckFailure(shortfall);
+    }
+    reportedAs(kWriteStep, [&] { output->commit(); });
+    return true;
 }
 
 void TextToXml::detectLayout(InputFile& input)

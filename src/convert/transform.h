@@ -129,6 +129,10 @@ public:
 
 private:
     class QuotedRows;
+    // One pass over `input` as `encoding` into `output` (nullptr: a trial, whose document is
+    // discarded); false at the first byte that shows the input is not in `encoding`. A pass that
+    // converts the whole input commits `output`.
+    bool convertPass(InputFile& input, OutputFile* output, TextEncoding encoding);
     bool convertAs(TextEncoding encoding, XmlWriter& writer);
     // Quoted files, a line at a time (a record may span lines).
     bool convertQuoted(TextEncoding encoding, const std::string& separator, const std::string& xmlTag,
