@@ -13,46 +13,46 @@
 
 namespace delimora::cli {
 
-namespace {
-
-enum class ArgumentKind { File, Folder, Stream };
-
-// One look at the argument tells a folder from a stream from anything else (which is read, or
-// reported, as a file).
-ArgumentKind argumentKind(const std::string& argument)
-{
-    if (argument == kStandardStreamEntry)
-        return ArgumentKind::Stream;
-    struct stat status {};
-    if (::stat(argument.c_str(), &status) != 0)
-        return ArgumentKind::File;  // its reading reports what is wrong with it
-    if (S_ISDIR(status.st_mode))
-        return ArgumentKind::Folder;
-    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode))
-        return ArgumentKind::Stream;
-    return ArgumentKind::File;
-}
-
-}  // namespace
-
-bool readsStandardInputTwice(const std::vector<std::string>& inputs)
+std::vector<ArgumentLook> lookAtArguments(const std::vector<std::string>& inputs)
 {
     struct stat standardInput {};
-    const bool open = ::fstat(0, &standardInput) == 0;
-    int names = 0;
+    const bool inputOpen = ::fstat(0, &standardInput) == 0;
+    std::vector<ArgumentLook> looks;
+    looks.reserve(inputs.size());
     for (const std::string& input : inputs) {
+        ArgumentLook& look = looks.emplace_back();
+        if (input == kStandardStreamEntry) {
+            look = {ArgumentKind::Stream, true};
+            continue;
+        }
         struct stat status {};
-        if (input == kStandardStreamEntry ||
-            (open && ::stat(input.c_str(), &status) == 0 && status.st_dev == standardInput.st_dev &&
-             status.st_ino == standardInput.st_ino))
-            ++names;
+        if (::stat(input.c_str(), &status) != 0)
+            continue;  // a file: its reading reports what is wrong with it
+        if (S_ISDIR(status.st_mode))
+            look.kind = ArgumentKind::Folder;
+        else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode))
+            look.kind = ArgumentKind::Stream;
+        look.namesStandardInput =
+            inputOpen && status.st_dev == standardInput.st_dev && status.st_ino == standardInput.st_ino;
     }
-    return names > 1;
+    return looks;
+}
+
+bool readsStandardInputTwice(const std::vector<ArgumentLook>& looks)
+{
+    return std::count_if(looks.begin(), looks.end(),
+                         [](const ArgumentLook& look) { return look.namesStandardInput; }) > 1;
 }
 
 std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const ScanServices& scan,
-                                       std::set<std::string>* streams, std::vector<bool>* foundByScan)
+                                       std::set<std::string>* streams, std::vector<bool>* foundByScan,
+                                       const std::vector<ArgumentLook>* looks)
 {
+    std::vector<ArgumentLook> ownLooks;
+    if (looks == nullptr) {
+        ownLooks = lookAtArguments(commandLine.inputs);
+        looks = &ownLooks;
+    }
     GuardedProcedure guard(scan.reporter, kFolderArgumentsLocation);
     // One extension is the pattern of the folder search, as in "Add All File(s) In Folder";
     // several are each matched against the names of a search for all.
@@ -68,8 +68,9 @@ std::vector<std::string> inputFilesFor(const CommandLine& commandLine, const Sca
     };
     std::vector<std::string> files;
     files.reserve(commandLine.inputs.size());
-    for (const std::string& argument : commandLine.inputs) {
-        const ArgumentKind kind = argumentKind(argument);
+    for (std::size_t index = 0; index < commandLine.inputs.size(); ++index) {
+        const std::string& argument = commandLine.inputs[index];
+        const ArgumentKind kind = (*looks)[index].kind;
         if (kind == ArgumentKind::Folder) {
             addFilesOfFolderTree(scan, guard, argument, pattern, [&](const std::string& file) {
                 if (matches(file)) {

@@ -61,10 +61,11 @@ bool written(std::FILE* stream)
 
 // The answer to a command line that asks for no conversion: a usage error, --help or --version.
 std::optional<int> answerWithoutConverting(const std::optional<cli::CommandLine>& commandLine,
+                                           const std::vector<cli::ArgumentLook>& looks,
                                            std::string usageError)
 {
     // "/dev/stdin" (or any other name of standard input) beside "-" would split one stream.
-    if (commandLine && cli::readsStandardInputTwice(commandLine->inputs))
+    if (commandLine && cli::readsStandardInputTwice(looks))
         usageError = "standard input ('-') can be read only once";
     if (!commandLine || !usageError.empty()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", cli::kProgramName,
@@ -166,7 +167,10 @@ int main(int argc, char** argv)
     std::string usageError;
     const auto commandLine =
         cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), usageError);
-    if (const std::optional<int> status = answerWithoutConverting(commandLine, usageError))
+    // Each argument is looked at once, for both of what it tells.
+    const std::vector<cli::ArgumentLook> looks =
+        commandLine ? cli::lookAtArguments(commandLine->inputs) : std::vector<cli::ArgumentLook>();
+    if (const std::optional<int> status = answerWithoutConverting(commandLine, looks, usageError))
         return *status;
 
     // A reader of standard output that goes away (`| head`) shows as a failed write, which
@@ -180,7 +184,7 @@ int main(int argc, char** argv)
     std::set<std::string> streams;
     std::vector<bool> foundByScan;
     const std::vector<std::string> files =
-        cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams, &foundByScan);
+        cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams, &foundByScan, &looks);
     if (commandLine->outputFolder && !folderExists(fileSystem, *commandLine->outputFolder)) {
         const bool somethingElse = fileSystem.statSucceeds(*commandLine->outputFolder);
         console.error(*commandLine->outputFolder +

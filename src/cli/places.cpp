@@ -4,6 +4,7 @@
 #include "platform/pathtext.h"
 
 #include <climits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +20,18 @@ std::string identityText(const struct stat& status)
     return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 
-// `path` after following links in its last part, as far as they lead.
-std::string followLinks(std::string path)
+// `path` after following links in its last part, as far as they lead, and what the last look
+// found of it (nothing when it does not exist or cannot be looked at).
+std::string followLinks(std::string path, std::optional<struct stat>& found)
 {
     for (int hop = 0; hop < kLinksFollowed; ++hop) {
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::lstat(path.c_str(), &status) != 0) {
+            found.reset();
+            return path;
+        }
+        found = status;
+        if (!S_ISLNK(status.st_mode))
             return path;
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
@@ -57,14 +64,16 @@ std::string Places::folderKey(const std::string& folder)
 
 std::vector<std::string> Places::of(const std::string& path)
 {
-    const std::string followed = followLinks(path);
+    std::optional<struct stat> found;
+    const std::string followed = followLinks(path, found);
     std::string folder = folderOf(followed);
     if (folder.empty())
         folder = ".";
     std::vector<std::string> keys{folderKey(folder) + "/" + fileNameOf(followed)};
-    struct stat status {};
-    if (::stat(followed.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_nlink > 1)
-        keys.push_back("#" + identityText(status));
+    // What the links end at was looked at already; a link still met is one that leads nowhere
+    // or too far, which a look that follows it would not get past either.
+    if (found && !S_ISLNK(found->st_mode) && !S_ISDIR(found->st_mode) && found->st_nlink > 1)
+        keys.push_back("#" + identityText(*found));
     return keys;
 }
 

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -81,6 +82,14 @@ const std::string& machineTag()
         return std::string(text);
     }();
     return tag;
+}
+
+// This process's number, for the names of its temporary files: asked once, as it does not
+// change (the program never forks without starting another program).
+long ourProcessId()
+{
+    static const long id = ::getpid();
+    return id;
 }
 
 std::string uniqueSuffix()
@@ -436,7 +445,7 @@ private:
                 throw pathFailure(errno, m_targetPath);
         }
         for (int attempt = 0;; ++attempt) {
-            std::string temporary = temporaryFileName(::getpid(), uniqueSuffix());
+            std::string temporary = temporaryFileName(ourProcessId(), uniqueSuffix());
             // Registered before it exists, so that no signal can come between.
             m_pending.set(folder(), temporary);
             if (linkUnnamed(m_descriptor, folder(), temporary) == 0) {
@@ -532,7 +541,7 @@ int openTemporaryFile(PosixFileSystem::OutputFolder& folder, mode_t permissions,
                       std::string& temporary, PendingRegistration& pending)
 {
     for (int attempt = 0;; ++attempt) {
-        temporary = temporaryFileName(::getpid(), uniqueSuffix());
+        temporary = temporaryFileName(ourProcessId(), uniqueSuffix());
         // Registered before it exists, so that no signal can come between.
         pending.set(folder.descriptor, temporary);
         const int descriptor = ::openat(folder.descriptor, temporary.c_str(),
