@@ -8,6 +8,7 @@
 #include "platform/pathtext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace delimora::cli {
 
@@ -54,11 +56,14 @@ std::size_t bytesOf(const FileOutcome& outcome, const std::optional<FileReport>&
 // the report are shared.
 //
 // Only a window of the entries is held: from the first one not yet done, at most kLookAhead
-// entries on. Each is known by the places it reads and writes (Places), and each place has the
-// queue of its entries in the window, in order; an entry may start when it is first in each of
-// its queues, and is then ready. Entries come into the window, start and end once each, and
-// each time only their own queues are looked at: the work is linear in the entries, and the
-// memory that of the window, whatever the number of files.
+// entries on. Each is known by the places it reads and writes (Places, kept as hashes: two
+// places that share a hash only wait for each other), and each place has the queue of its
+// entries in the window, in order; an entry may start when it is first in each of its queues,
+// and is then ready. Entries come into the window, start and end once each, and each time only
+// their own queues are looked at: the work is linear in the entries, and the memory that of the
+// window, whatever the number of files. Finding an entry's places looks at the file system: the
+// jobs do it for the entries ahead before they take the lock, so that the lock is held for the
+// bookkeeping only.
 class Scheduler {
 public:
     // How far beyond the first unfinished entry others may start, in entries; and how much of
@@ -84,7 +89,10 @@ public:
     // left must wait for one in progress; 0 when none is left.
     int take(int finished, int job)
     {
+        std::optional<Prepared> prepared = prepareNext();
         std::unique_lock lock(m_mutex);
+        if (prepared)
+            keep(std::move(*prepared));
         if (finished > 0) {
             finish(finished);
             m_inFlightBytes[static_cast<std::size_t>(job)] = 0;
@@ -103,6 +111,15 @@ public:
                     --m_untaken;
                     return next;
                 }
+            }
+            // Nothing may start yet: meanwhile the entries further on are got ready, which
+            // may give one that can.
+            lock.unlock();
+            prepared = prepareNext();
+            lock.lock();
+            if (prepared) {
+                keep(std::move(*prepared));
+                continue;
             }
             m_changed.wait(lock);
         }
@@ -149,9 +166,16 @@ public:
     }
 
 private:
+    // An entry's places, found before it comes into the window.
+    struct Prepared {
+        std::size_t index = 0;
+        std::vector<std::uint64_t> places;
+        std::uint64_t size = 0;
+    };
+
     struct Entry {
-        std::vector<std::string> places;  // the places it writes and reads
-        std::uint64_t size = 0;           // 0 when unknown or not needed
+        std::vector<std::uint64_t> places;  // the places it writes and reads
+        std::uint64_t size = 0;             // 0 when unknown or not needed
         bool taken = false;
         bool finished = false;
         std::vector<std::string> lines;
@@ -170,34 +194,66 @@ private:
 
     Entry& entry(int index) { return m_window[static_cast<std::size_t>(index) - m_windowStart]; }
 
-    bool first(int index, const std::string& place) const { return m_queues.at(place).front() == index; }
+    bool first(int index, std::uint64_t place) const { return m_queues.at(place).front() == index; }
 
     bool mayStart(int index)
     {
         const Entry& candidate = entry(index);
         return std::all_of(candidate.places.begin(), candidate.places.end(),
-                           [&](const std::string& place) { return first(index, place); });
+                           [&](std::uint64_t place) { return first(index, place); });
     }
 
-    // Brings entries into the window up to the look-ahead.
+    // The places of the next entry no job has looked at yet; none when every entry was, or the
+    // next is beyond the look-ahead. Called without the lock.
+    std::optional<Prepared> prepareNext()
+    {
+        std::size_t index = m_nextToPrepare.load(std::memory_order_relaxed);
+        do {
+            if (index > m_files.size() ||
+                index >= m_windowStartSeen.load(std::memory_order_relaxed) + kLookAhead)
+                return std::nullopt;
+        } while (!m_nextToPrepare.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
+        Prepared prepared;
+        prepared.index = index;
+        const std::string& input = m_files[index - 1];
+        if (input != kStandardStreamEntry) {
+            const CommandLine& commandLine = m_run.commandLine;
+            std::vector<std::string> places = m_places.of(
+                resultPathOf(input, commandLine.outputFolder ? &*commandLine.outputFolder : nullptr));
+            const std::vector<std::string> read = m_places.of(input);
+            places.insert(places.end(), read.begin(), read.end());
+            for (const std::string& place : places)
+                prepared.places.push_back(std::hash<std::string>{}(place));
+            std::sort(prepared.places.begin(), prepared.places.end());
+            prepared.places.erase(std::unique(prepared.places.begin(), prepared.places.end()),
+                                  prepared.places.end());
+        }
+        if (m_showProgress)
+            prepared.size = sizeOf(input);
+        return prepared;
+    }
+
+    // Keeps what a job found of an entry until the entry comes into the window.
+    void keep(Prepared prepared)
+    {
+        m_prepared.emplace(prepared.index, std::move(prepared));
+        // Another job may wait for this entry to come in.
+        m_changed.notify_all();
+    }
+
+    // Brings the entries found ready into the window, in order, up to the look-ahead.
     void admit()
     {
         while (m_windowStart + m_window.size() <= m_files.size() && m_window.size() < kLookAhead) {
             const int index = static_cast<int>(m_windowStart + m_window.size());
-            const std::string& input = m_files[static_cast<std::size_t>(index) - 1];
+            const auto prepared = m_prepared.find(static_cast<std::size_t>(index));
+            if (prepared == m_prepared.end())
+                return;  // a job is still looking at it
             Entry& added = m_window.emplace_back();
-            if (input != kStandardStreamEntry) {
-                const CommandLine& commandLine = m_run.commandLine;
-                added.places = m_places.of(
-                    resultPathOf(input, commandLine.outputFolder ? &*commandLine.outputFolder : nullptr));
-                const std::vector<std::string> read = m_places.of(input);
-                added.places.insert(added.places.end(), read.begin(), read.end());
-                std::sort(added.places.begin(), added.places.end());
-                added.places.erase(std::unique(added.places.begin(), added.places.end()), added.places.end());
-            }
-            if (m_showProgress)
-                added.size = sizeOf(input);
-            for (const std::string& place : added.places)
+            added.places = std::move(prepared->second.places);
+            added.size = prepared->second.size;
+            m_prepared.erase(prepared);
+            for (const std::uint64_t place : added.places)
                 m_queues[place].push_back(index);
             if (mayStart(index))
                 m_ready.insert(index);
@@ -210,9 +266,9 @@ private:
         done.finished = true;
         m_doneBytes += done.size;
         ++m_doneFiles;
-        for (const std::string& place : done.places) {
+        for (const std::uint64_t place : done.places) {
             auto queue = m_queues.find(place);
-            queue->second.pop_front();
+            queue->second.erase(queue->second.begin());
             if (queue->second.empty()) {
                 m_queues.erase(queue);
             } else {
@@ -234,6 +290,7 @@ private:
             m_window.pop_front();
             ++m_windowStart;
         }
+        m_windowStartSeen.store(m_windowStart, std::memory_order_relaxed);
         // The new first entry's lines are in order now, and so are those it has still to say.
         if (!m_window.empty()) {
             for (const std::string& line : m_window.front().lines)
@@ -267,13 +324,17 @@ private:
     std::condition_variable m_changed;
     const std::vector<std::string>& m_files;
     const FilesRun& m_run;
-    Places m_places;
-    std::deque<Entry> m_window;                       // the entries from m_windowStart on that were admitted
-    std::size_t m_windowStart = 1;                    // entries are numbered from 1, as in the list
-    std::size_t m_untaken;                            // entries not yet handed to a job
-    std::map<std::string, std::deque<int>> m_queues;  // per place, its unfinished entries in order
-    std::set<int> m_ready;                            // entries not taken that may start
-    std::size_t m_heldBytes = 0;                      // what finished entries wait to tell
+    Places m_places;                                // used by the jobs outside the lock
+    std::atomic<std::size_t> m_nextToPrepare{1};    // the first entry no job has looked at
+    std::atomic<std::size_t> m_windowStartSeen{1};  // m_windowStart, for the jobs outside the lock
+    std::map<std::size_t, Prepared> m_prepared;     // entries looked at, not yet in the window
+    std::deque<Entry> m_window;                     // the entries from m_windowStart on that were admitted
+    std::size_t m_windowStart = 1;                  // entries are numbered from 1, as in the list
+    std::size_t m_untaken;                          // entries not yet handed to a job
+    // Per place, its unfinished entries in order: mostly one, so a vector.
+    std::unordered_map<std::uint64_t, std::vector<int>> m_queues;
+    std::set<int> m_ready;        // entries not taken that may start
+    std::size_t m_heldBytes = 0;  // what finished entries wait to tell
     std::vector<std::uint64_t> m_inFlightBytes;
     std::uint64_t m_totalBytes = 0;
     std::uint64_t m_doneBytes = 0;

@@ -51,6 +51,7 @@ std::string followLinks(std::string path, std::optional<struct stat>& found)
 
 std::string Places::folderKey(const std::string& folder)
 {
+    const std::lock_guard lock(m_mutex);
     auto known = m_folders.find(folder);
     if (known != m_folders.end())
         return known->second;

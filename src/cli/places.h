@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace delimora::cli {
 
+// Safe to use from several threads.
 class Places {
 public:
     // The keys under which `path` is met. The first is its place: the identity of its folder
@@ -23,6 +25,7 @@ public:
 private:
     std::string folderKey(const std::string& folder);
 
+    std::mutex m_mutex;                            // for the cache
     std::map<std::string, std::string> m_folders;  // a cache, emptied when it grows large
 };
 
