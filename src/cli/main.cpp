@@ -185,8 +185,8 @@ int main(int argc, char** argv)
     std::vector<bool> foundByScan;
     const std::vector<std::string> files =
         cli::inputFilesFor(*commandLine, {fileSystem, events, failures}, &streams, &foundByScan, &looks);
-    if (commandLine->outputFolder && !folderExists(fileSystem, *commandLine->outputFolder)) {
-        const bool somethingElse = fileSystem.statSucceeds(*commandLine->outputFolder);
+    if (commandLine->outputFolder && !fileSystem.folderExists(*commandLine->outputFolder)) {
+        const bool somethingElse = fileSystem.exists(*commandLine->outputFolder);
         console.error(*commandLine->outputFolder +
                       (somethingElse ? ": output folder is not a folder" : ": output folder does not exist"));
         return kSomeNotConverted;

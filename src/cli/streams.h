@@ -68,7 +68,7 @@ public:
     void beginEntry();
 
     int attributes(const std::string& path) const override { return m_files.attributes(path); }
-    bool statSucceeds(const std::string& path) const override { return m_files.statSucceeds(path); }
+    bool exists(const std::string& path) const override { return m_files.exists(path); }
     bool isRootFolder(const std::string& path) const override { return m_files.isRootFolder(path); }
     std::vector<std::string> subFolderNames(const std::string& folder) const override
     {
@@ -78,7 +78,7 @@ public:
     {
         return m_files.findFiles(folder, pattern);
     }
-    bool fileExistsOnDisk(const std::string& path) const override { return m_files.fileExistsOnDisk(path); }
+    bool fileExists(const std::string& path) const override { return m_files.fileExists(path); }
     std::optional<FileIdentity> identity(const std::string& path) const override
     {
         return m_files.identity(path);

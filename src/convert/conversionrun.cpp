@@ -146,7 +146,7 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
     bool folderUsable = false;
     guard.step(122, [&] {
         // The folder is tested even when results go beside the inputs; only then it does not matter.
-        const bool exists = folderExists(m_platform.fileSystem, options.outputFolder());
+        const bool exists = m_platform.fileSystem.folderExists(options.outputFolder());
         folderUsable = exists || options.saveBesideOriginal();
     });
     if (!folderUsable) {

@@ -42,7 +42,7 @@ void addFilesOfFolderTree(const ScanServices& services, GuardedProcedure& guard,
                 if (file.attributes) {
                     value = *file.attributes;
                 } else {
-                    if (!isExistingFile(fileSystem, path))
+                    if (!fileSystem.fileExists(path))
                         return;
                     try {
                         value = fileSystem.attributes(path);

@@ -105,7 +105,7 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
     std::size_t index = 0;
     while (index < folders.size()) {
         const std::string entry = folders[index];
-        if (!folderExists(fileSystem, entry) || entry.size() >= kMaxPathLength) {
+        if (!fileSystem.folderExists(entry) || entry.size() >= kMaxPathLength) {
             ++index;
             continue;
         }
@@ -149,7 +149,7 @@ void scanLevel(FolderList& folders, bool recurse, const ScanServices& services, 
         scanLevel(newList, true, services, taken);
 
     for (const std::string& entry : newList) {
-        if (!folderExists(fileSystem, entry))
+        if (!fileSystem.folderExists(entry))
             continue;
         services.events.yield();
         bool passes = false;
@@ -172,24 +172,6 @@ bool hasUnshowableCharacters(std::string_view name)
     return false;
 }
 
-bool isExistingFile(const FileSystem& fileSystem, const std::string& path)
-{
-    try {
-        return fileSystem.fileExistsOnDisk(path);
-    } catch (const Failure&) {
-        return false;
-    }
-}
-
-bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path)
-{
-    try {
-        return !fileSystem.statSucceeds(path);
-    } catch (const Failure&) {
-        return true;
-    }
-}
-
 std::vector<std::string> filesInFolder(const FileSystem& fileSystem, std::string folder,
                                        const std::string& pattern)
 {
@@ -204,7 +186,7 @@ std::vector<std::string> filesInFolder(const FileSystem& fileSystem, std::string
             throw;
     }
     // The search lists dangling links too; only names that lead to a file are kept.
-    std::erase_if(names, [&](const std::string& name) { return !isExistingFile(fileSystem, folder + name); });
+    std::erase_if(names, [&](const std::string& name) { return !fileSystem.fileExists(folder + name); });
     return names;
 }
 
@@ -221,7 +203,7 @@ std::vector<FoundFile> foundFilesInFolder(const FileSystem& fileSystem, std::str
             throw;
     }
     std::erase_if(files, [&](const FoundFile& file) {
-        return !file.attributes && !isExistingFile(fileSystem, folder + file.name);
+        return !file.attributes && !fileSystem.fileExists(folder + file.name);
     });
     return files;
 }

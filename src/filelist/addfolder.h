@@ -29,12 +29,6 @@ using FolderList = std::vector<std::string>;
 // point (below 32, or 127 to 159), a "?", or bytes that are not valid UTF-8. "" gives false.
 bool hasUnshowableCharacters(std::string_view name);
 
-// True when `path` names an existing entry that is not a folder; never fails.
-bool isExistingFile(const FileSystem& fileSystem, const std::string& path);
-
-// True when the file system cannot even read the status of `path`; never fails.
-bool isUnusableFileName(const FileSystem& fileSystem, const std::string& path);
-
 // The names of the files of `folder` that match `pattern` ("*.*", "*.txt"), in the order the
 // search lists them, each of which exists. A missing folder gives no names; a folder that
 // cannot be searched otherwise throws Failure.

@@ -4,6 +4,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
+#include "platform/filesystem.h"
 #include "platform/guarded.h"
 
 #include <vector>
@@ -41,7 +42,7 @@ void addTextFiles(const ListServices& services)
     if (paths.size() == 1) {
         const std::string& path = paths.front();
         bool bad = false;
-        guard.step(106, [&] { bad = isUnusableFileName(services.fileSystem, path); });
+        guard.step(106, [&] { bad = !services.fileSystem.exists(path); });
         if (bad) {
             guard.step(108, [&] { reportBadName(services.dialogs, path); });
             return;
@@ -53,7 +54,7 @@ void addTextFiles(const ListServices& services)
     for (const std::string& path : paths) {
         services.events.yield();
         bool bad = false;
-        guard.step(118, [&] { bad = isUnusableFileName(services.fileSystem, path); });
+        guard.step(118, [&] { bad = !services.fileSystem.exists(path); });
         if (bad) {
             guard.step(120, [&] { reportBadName(services.dialogs, path); });
             continue;

@@ -8,27 +8,15 @@
 
 namespace delimora {
 
-namespace {
-
-bool isFolder(const FileSystem& fileSystem, const std::string& path)
-{
-    try {
-        return fileSystem.statSucceeds(path) && (fileSystem.attributes(path) & attribute::kFolder) != 0;
-    } catch (const Failure&) {
-        return false;  // what cannot be examined is listed as dropped, like any file
-    }
-}
-
-}  // namespace
-
 // A dropped folder's failures are reported under the steps of "Add All", which gathers files
 // the same way.
 void addDroppedFiles(const ListServices& services, const std::vector<std::string>& paths)
 {
     GuardedProcedure guard(services.reporter, windowProcedure("ListView1_OLEDragDrop"));
     for (const std::string& path : paths) {
+        // What cannot be examined is no folder: it is listed as dropped, like any file.
         bool folder = false;
-        guard.step(102, [&] { folder = isFolder(services.fileSystem, path); });
+        guard.step(102, [&] { folder = services.fileSystem.folderExists(path); });
         if (folder) {
             addFilesOfFolderTree(services.scan(), guard, path, "*.*",
                                  [&](const std::string& file) { services.list.addFoundItem(file); });

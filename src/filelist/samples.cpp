@@ -65,7 +65,7 @@ std::vector<std::string> storedSamplePaths(const SettingsStore& settings, EventP
 bool noneOfTheSamplesExists(const FileSystem& fileSystem, const std::vector<std::string>& paths)
 {
     return std::none_of(paths.begin(), paths.end(),
-                        [&](const std::string& path) { return fileSystem.statSucceeds(path); });
+                        [&](const std::string& path) { return fileSystem.exists(path); });
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void addSampleFiles(const ListServices& services)
     }
     for (const std::string& path : paths) {
         // Samples deleted since the list was stored, and samples already listed, are skipped.
-        if (services.fileSystem.statSucceeds(path) && !listHasItem(services.list, path))
+        if (services.fileSystem.exists(path) && !listHasItem(services.list, path))
             services.list.addItem(path);
     }
     const MessageAnswer answer = services.dialogs.message(std::string(kOpenSamplesQuestion),

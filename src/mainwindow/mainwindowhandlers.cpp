@@ -47,7 +47,7 @@ void MainWindowHandlers::startUp()
     });
     const std::string cursorPath = besideProgram(m_services.fileSystem, kCursorFile);
     bool cursorPresent = false;
-    guard.step(104, [&] { cursorPresent = pathExists(m_services.fileSystem, cursorPath); });
+    guard.step(104, [&] { cursorPresent = m_services.fileSystem.exists(cursorPath); });
     if (cursorPresent)
         guard.step(106, [&] { m_view.loadCustomPointer(cursorPath); });
     // The home page and the first sample-list check are one statement, so both report one number.
@@ -87,7 +87,7 @@ void MainWindowHandlers::startUp()
 void MainWindowHandlers::applySkin()
 {
     const std::string skinPath = besideProgram(m_services.fileSystem, kSkinFile);
-    if (!m_services.fileSystem.fileExistsOnDisk(skinPath))
+    if (!m_services.fileSystem.fileExists(skinPath))
         return;
     m_view.recolourForSkin();
     m_view.applyStyleSheet(readWholeFile(m_services.fileSystem, skinPath));

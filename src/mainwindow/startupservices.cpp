@@ -37,15 +37,6 @@ void setProductTitle(Dialogs& dialogs)
     dialogs.setApplicationTitle(applicationTitleFor(kProductName));
 }
 
-bool pathExists(const FileSystem& fileSystem, const std::string& path)
-{
-    try {
-        return !path.empty() && fileSystem.statSucceeds(path);
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string desktopFolderWithSeparator(const FileSystem& fileSystem)
 {
     std::string folder = fileSystem.desktopFolder();

@@ -24,9 +24,6 @@ std::string applicationTitleFor(std::string_view productName);
 // Makes the product's title the caption of every message box and input box that names none.
 void setProductTitle(Dialogs& dialogs);
 
-// True when the entry at `path` can be examined; false on any error, never a failure.
-bool pathExists(const FileSystem& fileSystem, const std::string& path);
-
 // The desktop folder followed by the separator. Fails with error 5 when it is unknown.
 std::string desktopFolderWithSeparator(const FileSystem& fileSystem);
 

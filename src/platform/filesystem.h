@@ -87,8 +87,14 @@ public:
 
     // The attribute bits of the entry at `path`; throws Failure when it cannot be read.
     virtual int attributes(const std::string& path) const = 0;
-    // True when the entry's status can be read (it exists and the path is usable).
-    virtual bool statSucceeds(const std::string& path) const = 0;
+    // Three tests of what is at `path`. None of them fails: each gives false for "", for a link
+    // that leads nowhere and for a path the system cannot use.
+    // Any entry whose status can be read, after following links:
+    virtual bool exists(const std::string& path) const = 0;
+    // An existing entry that is not a folder:
+    virtual bool fileExists(const std::string& path) const = 0;
+    // A folder or a link to one, with or without a trailing separator:
+    bool folderExists(const std::string& path) const;
     // True for the root of the file system.
     virtual bool isRootFolder(const std::string& path) const = 0;
     // The names of the immediate sub-folders (links to folders included, "." and ".." never),
@@ -111,8 +117,6 @@ public:
             files.push_back({std::move(name), std::nullopt});
         return files;
     }
-    // True when `path` names an existing entry that is not a folder.
-    virtual bool fileExistsOnDisk(const std::string& path) const = 0;
     // The identity of the file or folder at `path` after following links; none when absent.
     virtual std::optional<FileIdentity> identity(const std::string& path) const = 0;
 

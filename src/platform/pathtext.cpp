@@ -1,8 +1,5 @@
 #include "platform/pathtext.h"
 
-#include "platform/failure.h"
-#include "platform/filesystem.h"
-
 namespace delimora {
 
 std::string fileNameOf(std::string_view path, char separator)
@@ -55,17 +52,6 @@ std::string collapseDoubledSeparators(std::string_view path, char separator)
         ++position;
     }
     return result;
-}
-
-bool folderExists(const FileSystem& fileSystem, const std::string& path)
-{
-    if (path.empty())
-        return false;
-    try {
-        return (fileSystem.attributes(path) & attribute::kFolder) != 0;
-    } catch (const Failure&) {
-        return false;
-    }
 }
 
 }  // namespace delimora

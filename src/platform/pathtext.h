@@ -7,8 +7,6 @@
 
 namespace delimora {
 
-class FileSystem;
-
 // Path helpers shared by the conversion, the list-filling code and the file system. Paths are
 // joined by plain concatenation; `separator` is the platform's unless a caller asks for the
 // other style.
@@ -32,9 +30,5 @@ std::string withoutTrailingSeparators(std::string path, char separator = kPathSe
 // a row give two). A leading run is kept as a network-path prefix: with "\" one stays one and
 // two or more become two; with "/" the run becomes one.
 std::string collapseDoubledSeparators(std::string_view path, char separator = kPathSeparator);
-
-// True when `path` names a folder (with or without a trailing separator); false otherwise,
-// also when it cannot be examined.
-bool folderExists(const FileSystem& fileSystem, const std::string& path);
 
 }  // namespace delimora

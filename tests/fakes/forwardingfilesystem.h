@@ -21,10 +21,7 @@ public:
     }
 
     int attributes(const std::string& path) const override { return m_real.attributes(forwardedPath(path)); }
-    bool statSucceeds(const std::string& path) const override
-    {
-        return m_real.statSucceeds(forwardedPath(path));
-    }
+    bool exists(const std::string& path) const override { return m_real.exists(forwardedPath(path)); }
     bool isRootFolder(const std::string& path) const override
     {
         return m_real.isRootFolder(forwardedPath(path));
@@ -37,10 +34,7 @@ public:
     {
         return m_real.findFiles(forwardedPath(folder), pattern);
     }
-    bool fileExistsOnDisk(const std::string& path) const override
-    {
-        return m_real.fileExistsOnDisk(forwardedPath(path));
-    }
+    bool fileExists(const std::string& path) const override { return m_real.fileExists(forwardedPath(path)); }
     std::optional<FileIdentity> identity(const std::string& path) const override
     {
         return m_real.identity(forwardedPath(path));

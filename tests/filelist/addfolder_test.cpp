@@ -360,15 +360,15 @@ TEST_F(FolderScan, NameTestsNeverFail)
     tree.write("f/file", "");
     tree.makeFolder("f/folder");
     tree.makeLink("f/dangling", (tree / "nothing"));
-    EXPECT_TRUE(isExistingFile(real, (tree / "f/file")));
-    EXPECT_FALSE(isExistingFile(real, (tree / "f/folder")));
-    EXPECT_FALSE(isExistingFile(real, (tree / "f/dangling")));
-    EXPECT_FALSE(isUnusableFileName(real, (tree / "f/file")));
-    EXPECT_FALSE(isUnusableFileName(real, (tree / "f/folder")));
-    EXPECT_TRUE(isUnusableFileName(real, (tree / "f/dangling")));
-    EXPECT_TRUE(isUnusableFileName(real, (tree / "f/missing")));
-    EXPECT_TRUE(isUnusableFileName(real, ""));
-    EXPECT_TRUE(isUnusableFileName(real, (tree / "f/") + std::string(5000, 'x')));
+    EXPECT_TRUE(real.fileExists((tree / "f/file")));
+    EXPECT_FALSE(real.fileExists((tree / "f/folder")));
+    EXPECT_FALSE(real.fileExists((tree / "f/dangling")));
+    EXPECT_TRUE(real.exists((tree / "f/file")));
+    EXPECT_TRUE(real.exists((tree / "f/folder")));
+    EXPECT_FALSE(real.exists((tree / "f/dangling")));
+    EXPECT_FALSE(real.exists((tree / "f/missing")));
+    EXPECT_FALSE(real.exists(""));
+    EXPECT_FALSE(real.exists((tree / "f/") + std::string(5000, 'x')));
 }
 
 }  // namespace

@@ -60,10 +60,10 @@ void StartupServicesTest::fileExistsAnswersWithoutFailing()
     QFile file(fixture.programFile(QStringLiteral("present.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QVERIFY(pathExists(fixture.fileSystem, test::bytes(file.fileName())));
-    QVERIFY(pathExists(fixture.fileSystem, fixture.fileSystem.programFolderPath));
-    QVERIFY(!pathExists(fixture.fileSystem, fixture.fileSystem.programFolderPath + "/absent.txt"));
-    QVERIFY(!pathExists(fixture.fileSystem, ""));
+    QVERIFY(fixture.fileSystem.exists(test::bytes(file.fileName())));
+    QVERIFY(fixture.fileSystem.exists(fixture.fileSystem.programFolderPath));
+    QVERIFY(!fixture.fileSystem.exists(fixture.fileSystem.programFolderPath + "/absent.txt"));
+    QVERIFY(!fixture.fileSystem.exists(""));
 }
 
 void StartupServicesTest::desktopFolderPathEndsWithOneSeparator()

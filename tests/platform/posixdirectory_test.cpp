@@ -104,14 +104,14 @@ TEST_F(PosixDirectory, FileExistsOnDiskOnlyForEntriesThatAreNotFolders)
     tree.makeLink("link-to-file", (tree / "data.txt"));
     tree.makeLink("link-to-folder", (tree / "folder"));
     tree.makeLink("dangling", (tree / "nothing"));
-    EXPECT_TRUE(fileSystem.fileExistsOnDisk((tree / "data.txt")));
-    EXPECT_TRUE(fileSystem.fileExistsOnDisk((tree / "link-to-file")));
-    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "folder")));
-    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "link-to-folder")));
-    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "dangling")));
-    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "missing")));
-    EXPECT_FALSE(fileSystem.fileExistsOnDisk((tree / "da*.txt")));
-    EXPECT_FALSE(fileSystem.fileExistsOnDisk(""));
+    EXPECT_TRUE(fileSystem.fileExists((tree / "data.txt")));
+    EXPECT_TRUE(fileSystem.fileExists((tree / "link-to-file")));
+    EXPECT_FALSE(fileSystem.fileExists((tree / "folder")));
+    EXPECT_FALSE(fileSystem.fileExists((tree / "link-to-folder")));
+    EXPECT_FALSE(fileSystem.fileExists((tree / "dangling")));
+    EXPECT_FALSE(fileSystem.fileExists((tree / "missing")));
+    EXPECT_FALSE(fileSystem.fileExists((tree / "da*.txt")));
+    EXPECT_FALSE(fileSystem.fileExists(""));
 }
 
 }  // namespace

@@ -125,10 +125,10 @@ TEST(PosixFileSystem, ExistenceIdentityAndRoot)
     const std::string file = folder.write("a.txt", "x");
     ASSERT_EQ(::symlink(file.c_str(), (folder / "link").c_str()), 0);
 
-    EXPECT_TRUE(fileSystem.statSucceeds(file));
-    EXPECT_TRUE(fileSystem.statSucceeds(folder.path()));
-    EXPECT_FALSE(fileSystem.statSucceeds(folder / "missing"));
-    EXPECT_FALSE(fileSystem.statSucceeds(""));
+    EXPECT_TRUE(fileSystem.exists(file));
+    EXPECT_TRUE(fileSystem.exists(folder.path()));
+    EXPECT_FALSE(fileSystem.exists(folder / "missing"));
+    EXPECT_FALSE(fileSystem.exists(""));
 
     ASSERT_TRUE(fileSystem.identity(file));
     EXPECT_EQ(fileSystem.identity(file), fileSystem.identity(folder / "link"));

@@ -148,7 +148,7 @@ std::vector<FoundFile> PosixFileSystem::findFilesWithAttributes(const std::strin
     return files;
 }
 
-bool PosixFileSystem::fileExistsOnDisk(const std::string& path) const
+bool PosixFileSystem::fileExists(const std::string& path) const
 {
     struct stat status {};
     return !path.empty() && stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);

@@ -31,7 +31,7 @@ const std::string_view kDataFolderFromProgram = DELIMORA_DATA_FROM_PROGRAM;
 
 namespace posix {
 
-bool isFolder(const std::string& path)
+bool folderExists(const std::string& path)
 {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -39,7 +39,7 @@ bool isFolder(const std::string& path)
 
 Failure pathFailure(int errnoValue, const std::string& path)
 {
-    const bool missingFolder = errnoValue == ENOENT && !path.empty() && !isFolder(folderToOpen(path));
+    const bool missingFolder = errnoValue == ENOENT && !path.empty() && !folderExists(folderToOpen(path));
     return failureFromErrno(errnoValue, path, missingFolder);
 }
 
@@ -47,7 +47,6 @@ Failure pathFailure(int errnoValue, const std::string& path)
 
 namespace {
 
-using posix::isFolder;
 using posix::pathFailure;
 
 constexpr off_t kReadAheadSize = off_t{1} << 20;
@@ -169,7 +168,7 @@ int PosixFileSystem::attributes(const std::string& path) const
     return bits;
 }
 
-bool PosixFileSystem::statSucceeds(const std::string& path) const
+bool PosixFileSystem::exists(const std::string& path) const
 {
     struct stat status {};
     return !path.empty() && ::stat(path.c_str(), &status) == 0;
@@ -235,14 +234,14 @@ std::string programDataFolder(const std::string& executableFolder)
     const std::filesystem::path installed =
         (std::filesystem::path(executableFolder) / kDataFolderFromProgram).lexically_normal();
     const std::string candidate = withoutTrailingSeparators(installed.string());
-    return isFolder(candidate) ? candidate : executableFolder;
+    return posix::folderExists(candidate) ? candidate : executableFolder;
 }
 
 std::string PosixFileSystem::desktopFolder() const
 {
     if (m_desktopLocation) {
         const std::string desktop = withoutTrailingSeparators(m_desktopLocation());
-        if (!desktop.empty() && isFolder(desktop))
+        if (!desktop.empty() && posix::folderExists(desktop))
             return desktop;
     }
     std::string home;

@@ -36,7 +36,7 @@ public:
 
     // posixfilesystem.cpp: attributes, files, places
     int attributes(const std::string& path) const override;
-    bool statSucceeds(const std::string& path) const override;
+    bool exists(const std::string& path) const override;
     bool isRootFolder(const std::string& path) const override;
     std::optional<FileIdentity> identity(const std::string& path) const override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
@@ -54,7 +54,7 @@ public:
     std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) const override;
     std::vector<FoundFile> findFilesWithAttributes(const std::string& folder,
                                                    const std::string& pattern) const override;
-    bool fileExistsOnDisk(const std::string& path) const override;
+    bool fileExists(const std::string& path) const override;
 
     struct OutputFolder;
 

@@ -8,7 +8,8 @@
 
 namespace delimora::posix {
 
-bool isFolder(const std::string& path);
+// The one test of a folder's existence at this level, below FileSystem::folderExists().
+bool folderExists(const std::string& path);
 
 // The failure for an operation on `path` that failed with `errnoValue`. A missing entry is
 // reported as "Path not found" when the folder it should be in is missing too.
