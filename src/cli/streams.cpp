@@ -3,7 +3,7 @@
 #include "convert/conversionrun.h"
 #include "convert/transform.h"
 #include "platform/failure.h"
-#include "platform/posix/posixwrite.h"
+#include "platform/posix/posixio.h"
 
 #include <algorithm>
 #include <atomic>
@@ -112,13 +112,10 @@ std::size_t Spool::readAt(std::uint64_t offset, char* buffer, std::size_t capaci
         std::memcpy(buffer, m_memory.data() + offset, count);
         return count;
     }
-    for (;;) {
-        const ssize_t got = ::pread(m_file, buffer, count, static_cast<off_t>(offset));
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            throw failureFromErrno(errno, m_path);
-    }
+    const ssize_t got = posix::readAt(m_file, offset, buffer, count);
+    if (got < 0)
+        throw failureFromErrno(errno, m_path);
+    return static_cast<std::size_t>(got);
 }
 
 bool standardOutputClosed()

@@ -9,8 +9,8 @@
 
 #include "platform/failure.h"
 #include "platform/pathtext.h"
+#include "platform/posix/posixio.h"
 #include "platform/posix/posixpaths.h"
-#include "platform/posix/posixwrite.h"
 
 #include <array>
 #include <atomic>
@@ -387,13 +387,10 @@ public:
     void flushForReading() override { flush(); }
     std::size_t readBack(std::uint64_t offset, char* buffer, std::size_t capacity) override
     {
-        for (;;) {
-            const ssize_t count = ::pread(m_descriptor, buffer, capacity, static_cast<off_t>(offset));
-            if (count >= 0)
-                return static_cast<std::size_t>(count);
-            if (errno != EINTR)
-                throw failureFromErrno(errno, m_targetPath);
-        }
+        const ssize_t count = posix::readAt(m_descriptor, offset, buffer, capacity);
+        if (count < 0)
+            throw failureFromErrno(errno, m_targetPath);
+        return static_cast<std::size_t>(count);
     }
 
 private:

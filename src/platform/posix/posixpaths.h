@@ -8,7 +8,8 @@
 
 namespace delimora::posix {
 
-// The one test of a folder's existence at this level, below FileSystem::folderExists().
+// True when `path` is a folder or a link to one, asked of the system directly: the test that
+// FileSystem::folderExists() makes, for the file system's own parts.
 bool folderExists(const std::string& path);
 
 // The failure for an operation on `path` that failed with `errnoValue`. A missing entry is
