@@ -3,6 +3,7 @@
 #include "convert/fieldsplitter.h"
 #include "convert/xmltext.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -59,59 +60,43 @@ struct FileReport {
 
 // The running hash that both sides of a check compute. It takes the bytes eight at a time,
 // however they are cut into pieces: the same bytes give the same value whether they come in
-// one piece or one at a time.
+// one piece or one at a time. Names, values and marks come a few bytes at a time: they are
+// gathered, and hashed a few hundred bytes at once.
 class ValueHash {
 public:
     void add(std::string_view bytes)
     {
-        const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-        std::size_t left = bytes.size();
-        m_length += left;
-        // Worked on in locals: the bytes read could alias the members, which would then go
-        // through memory at each byte. The bytes of a word are put together by shifts.
-        std::uint64_t value = m_value;
-        std::uint64_t word = m_word;
-        unsigned pending = m_pending;
-        const auto addByte = [&](unsigned char byte) {
-            word |= static_cast<std::uint64_t>(byte) << (8 * pending);
-            if (++pending == 8) {
-                value = mixed(value, word);
-                pending = 0;
-                word = 0;
-            }
-        };
-        // The word begun before is completed first; whole words go at once.
-        for (; pending != 0 && left > 0; --left)
-            addByte(*at++);
-        for (; left >= 8; at += 8, left -= 8) {
-            std::uint64_t whole;
-            std::memcpy(&whole, at, 8);
-            if constexpr (std::endian::native == std::endian::big)
-                whole = __builtin_bswap64(whole);
-            value = mixed(value, whole);
+        if (bytes.size() <= kGathered - m_gathered) {
+            std::memcpy(m_bytes + m_gathered, bytes.data(), bytes.size());
+            m_gathered += bytes.size();
+            return;
         }
-        for (; left > 0; --left)
-            addByte(*at++);
-        m_value = value;
-        m_word = word;
-        m_pending = pending;
+        addMany(bytes);
     }
     void add(char mark)
     {
-        ++m_length;
-        m_word |= static_cast<std::uint64_t>(static_cast<unsigned char>(mark)) << (8 * m_pending);
-        if (++m_pending == 8) {
-            m_value = mixed(m_value, m_word);
-            m_pending = 0;
-            m_word = 0;
-        }
+        if (m_gathered == kGathered)
+            hashGathered();
+        m_bytes[m_gathered++] = mark;
     }
     std::uint64_t value() const
     {
+        std::uint64_t value = m_value;
+        std::size_t at = 0;
+        for (; at + 8 <= m_gathered; at += 8)
+            value = mixed(value, wordAt(m_bytes + at));
+        std::uint64_t last = 0;
+        for (std::size_t shift = 0; at < m_gathered; ++at, shift += 8)
+            last |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_bytes[at])) << shift;
         // The length tells "a" from "a\0", which leave the same last word.
-        std::uint64_t value = mixed(mixed(m_value, m_word), m_length);
-        value ^= value >> 31;
-        return value;
+        value = mixed(mixed(value, last), m_hashedLength + m_gathered);
+        return value ^ (value >> 31);
+    }
+    void clear()
+    {
+        m_value = kStart;
+        m_hashedLength = 0;
+        m_gathered = 0;
     }
 
     // Between a name and its value, after a value, after a row: bytes no name or value holds.
@@ -120,16 +105,48 @@ public:
     static constexpr char kRowEnd = '\x02';
 
 private:
+    static constexpr std::uint64_t kStart = 0xcbf29ce484222325ULL;
+    static constexpr std::size_t kGathered = 256;
+
     static std::uint64_t mixed(std::uint64_t value, std::uint64_t word)
     {
         value = (value ^ word) * 0x9e3779b97f4a7c15ULL;
         return value ^ (value >> 32);
     }
+    static std::uint64_t wordAt(const char* bytes)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        return word;
+    }
+    void addMany(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t taken = std::min(bytes.size(), kGathered - m_gathered);
+            std::memcpy(m_bytes + m_gathered, bytes.data(), taken);
+            m_gathered += taken;
+            bytes.remove_prefix(taken);
+            if (m_gathered == kGathered)
+                hashGathered();
+        }
+    }
+    // Hashes the whole words gathered; the bytes of a word not yet complete stay.
+    void hashGathered()
+    {
+        std::size_t at = 0;
+        for (; at + 8 <= m_gathered; at += 8)
+            m_value = mixed(m_value, wordAt(m_bytes + at));
+        m_hashedLength += at;
+        std::memmove(m_bytes, m_bytes + at, m_gathered - at);
+        m_gathered -= at;
+    }
 
-    std::uint64_t m_value = 0xcbf29ce484222325ULL;
-    std::uint64_t m_word = 0;  // the bytes of a word not yet complete, the first lowest
-    unsigned m_pending = 0;
-    std::uint64_t m_length = 0;
+    std::uint64_t m_value = kStart;
+    std::uint64_t m_hashedLength = 0;
+    std::size_t m_gathered = 0;
+    char m_bytes[kGathered];
 };
 
 // The hash of what a parser reads back from a document, as both sides of a check compute it:
@@ -145,7 +162,7 @@ public:
     {
         m_value = m_value * kBase + m_part.value();
         m_scale *= kBase;
-        m_part = ValueHash();
+        m_part.clear();
     }
     // The parts of `later` follow those of this document.
     void append(const DocumentHash& later)
