@@ -359,8 +359,7 @@ void ReadBackCheck::begin(OutputFile& output)
     m_output = &output;
     m_document = std::make_unique<DocumentReadBack>(m_rowTags);
     m_read = 0;
-    m_held = 0;
-    m_given = 0;
+    m_held = {};
     m_rootTag.clear();
     m_pieces.clear();
     m_piecesFailed = false;
@@ -408,32 +407,42 @@ std::uint64_t ReadBackCheck::waitBeyond(std::uint64_t offset)
     return m_available;
 }
 
+int ReadBackCheck::HeldBytes::give(char* buffer, int capacity)
+{
+    const std::size_t count = std::min(m_bytes.size() - m_given, static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, m_bytes.data() + m_given, count);
+    m_given += count;
+    return static_cast<int>(count);
+}
+
+std::size_t ReadBackCheck::readBlockBack(std::uint64_t offset, std::uint64_t end, char* block)
+{
+    try {
+        return m_output->readBack(offset, block,
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - offset)));
+    } catch (const Failure&) {
+        return 0;
+    }
+}
+
 int ReadBackCheck::pull(char* buffer, int capacity)
 {
-    if (m_given == m_held) {
+    if (m_held.empty()) {
         const std::uint64_t end = waitBeyond(m_read);
         if (end == kStopped)
             return -1;
         if (m_read >= end)
             return 0;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - m_read));
-        try {
-            m_held = m_output->readBack(m_read, m_buffer.get(), wanted);
-        } catch (const Failure&) {
-            m_held = 0;
-        }
-        m_given = 0;
-        if (m_held == 0) {
+        const std::size_t count = readBlockBack(m_read, end, m_buffer.get());
+        if (count == 0) {
             // Unreadable, or shorter than what was written to it.
             m_readFailed = true;
             return -1;
         }
-        m_read += m_held;
+        m_held.hold({m_buffer.get(), count});
+        m_read += count;
     }
-    const std::size_t count = std::min(m_held - m_given, static_cast<std::size_t>(capacity));
-    std::memcpy(buffer, m_buffer.get() + m_given, count);
-    m_given += count;
-    return static_cast<int>(count);
+    return m_held.give(buffer, capacity);
 }
 
 void ReadBackCheck::parseDocument()
@@ -488,42 +497,29 @@ void ReadBackCheck::readPieces(int lane)
             return;
         const bool wrapped = index > 0;
         DocumentReadBack reader(m_rowTags, wrapped);
-        std::string_view before = wrapped ? std::string_view(m_rootTag) : std::string_view();
-        std::string_view after = piece.end ? std::string_view(endTag) : std::string_view();
+        // The root's start tag before the bytes of the piece, its end tag after them.
+        HeldBytes held;
+        if (wrapped)
+            held.hold(m_rootTag);
+        bool ended = false;
         std::uint64_t offset = piece.start;
-        std::size_t held = 0;
-        std::size_t given = 0;
         reader.parse([&](char* buffer, int capacity) -> int {
-            const auto give = [&](std::string_view& text) {
-                const std::size_t count = std::min(text.size(), static_cast<std::size_t>(capacity));
-                std::memcpy(buffer, text.data(), count);
-                text.remove_prefix(count);
-                return static_cast<int>(count);
-            };
-            if (!before.empty())
-                return give(before);
-            if (given == held) {
-                std::uint64_t end = piece.end ? *piece.end : waitBeyond(offset);
+            if (held.empty() && !ended) {
+                const std::uint64_t end = piece.end ? *piece.end : waitBeyond(offset);
                 if (end == kStopped)
                     return -1;
-                if (offset >= end)
-                    return give(after);
-                try {
-                    held = m_output->readBack(
-                        offset, block.get(),
-                        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - offset)));
-                } catch (const Failure&) {
-                    held = 0;
+                if (offset >= end) {
+                    ended = true;
+                    held.hold(piece.end ? std::string_view(endTag) : std::string_view());
+                } else {
+                    const std::size_t count = readBlockBack(offset, end, block.get());
+                    if (count == 0)
+                        return -1;
+                    held.hold({block.get(), count});
+                    offset += count;
                 }
-                given = 0;
-                if (held == 0)
-                    return -1;
-                offset += held;
             }
-            const std::size_t count = std::min(held - given, static_cast<std::size_t>(capacity));
-            std::memcpy(buffer, block.get() + given, count);
-            given += count;
-            return static_cast<int>(count);
+            return held.give(buffer, capacity);
         });
         piece.passed = reader.passed();
         piece.rows = reader.found().rows;

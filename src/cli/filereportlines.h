@@ -52,6 +52,22 @@ private:
     static constexpr std::uint64_t kOverlapFrom = 1 << 21;
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
 
+    // Bytes read back, handed to a parser as it asks for them.
+    class HeldBytes {
+    public:
+        void hold(std::string_view bytes)
+        {
+            m_bytes = bytes;
+            m_given = 0;
+        }
+        bool empty() const { return m_given == m_bytes.size(); }
+        int give(char* buffer, int capacity);
+
+    private:
+        std::string_view m_bytes;
+        std::size_t m_given = 0;
+    };
+
     // A piece of the document, read back on a lane.
     struct Piece {
         std::uint64_t start = 0;
@@ -65,6 +81,8 @@ private:
     // complete; kStopped when the check stops.
     std::uint64_t waitBeyond(std::uint64_t offset);
     bool stopping();
+    // Reads back up to a block of the document from `offset`, not past `end`; 0 when it cannot.
+    std::size_t readBlockBack(std::uint64_t offset, std::uint64_t end, char* block);
     // The parser's reading of the whole document: its next bytes, waiting for the writer.
     int pull(char* buffer, int capacity);
     void parseDocument();
@@ -80,11 +98,10 @@ private:
     std::unique_ptr<char[]> m_buffer;
     OutputFile* m_output = nullptr;
     std::unique_ptr<DocumentReadBack> m_document;
-    // By the side reading the whole document only: how far the file was read, and of the block
-    // read last, how much it held and how much of that the parser has taken.
+    // By the side reading the whole document only: how far the file was read, and what of the
+    // block read last the parser has still to take.
     std::uint64_t m_read = 0;
-    std::size_t m_held = 0;
-    std::size_t m_given = 0;
+    HeldBytes m_held;
     bool m_readFailed = false;
     std::string m_rootTag;  // of a document read in pieces
     std::mutex m_mutex;
