@@ -270,6 +270,7 @@ void ConsoleRunWords::happened(const RunEvent& event)
     case RunEvent::Kind::FolderMissing:
         m_lines.error("Folder does not exist. Please select another folder.");
         break;
+    case RunEvent::Kind::Started:
     case RunEvent::Kind::PassedOver:  // counted in the summary line
     case RunEvent::Kind::Finished:    // told by the summary line
         break;

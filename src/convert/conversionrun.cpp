@@ -125,6 +125,7 @@ void ConversionRun::convert(const std::function<int()>* nextEntry)
         }
     } clearWhenDone{m_converting, m_platform.fileSystem};
     m_summary = {};
+    tell(RunEvent::Kind::Started);
     if (!m_sharedResults)
         m_ownResults.clear();
 

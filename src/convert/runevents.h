@@ -14,6 +14,7 @@ struct FileNote;
 
 struct RunEvent {
     enum class Kind {
+        Started,            // a run begins; what an earlier one left untold is forgotten
         FileStarted,        // the entry `input` is about to be converted
         Progress,           // the run stands at `percent` (0 to 100), first of the list, then of the file
         BytesRead,          // `bytes` of the current input were read, of `fileSize` (0: no size known)

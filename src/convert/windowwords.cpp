@@ -30,6 +30,9 @@ void WindowRunWords::happened(const RunEvent& event)
 {
     const std::string input(event.input);
     switch (event.kind) {
+    case RunEvent::Kind::Started:
+        m_notes.clear();
+        break;
     case RunEvent::Kind::FileStarted:
         m_progress.setText("Processing: " + fileNameOf(input));
         break;

@@ -618,6 +618,26 @@ TEST_F(ConversionRunTest, ColumnNamesCutToALengthParsersAcceptAreReported)
     }
 }
 
+// The window tells a run's notes with its "Done." only: a run that never got that far (it was
+// ended by a failure outside its steps) leaves nothing for the next run to tell.
+TEST(WindowRunWords, ARunToldNothingOfTheNotesOfAnEarlierOne)
+{
+    fake::FakeDialogs dialogs;
+    fake::FakeProgress progress;
+    WindowRunWords words(dialogs, progress);
+    FileNote note;
+    note.kind = FileNote::Kind::LongValues;
+    note.input = "/in/a.csv";
+    note.values = 1;
+    RunEvent told(RunEvent::Kind::Note, note.input);
+    told.note = &note;
+    words.happened(RunEvent(RunEvent::Kind::Started));
+    words.happened(told);
+    words.happened(RunEvent(RunEvent::Kind::Started));
+    words.happened(RunEvent(RunEvent::Kind::Finished));
+    EXPECT_EQ(dialogs.messageTexts(), std::vector<std::string>{"Done."});
+}
+
 // The later of two entries with one result wins, as it always did; the run says so, and what
 // it left out, in one message before "Done.".
 TEST_F(ConversionRunTest, EndsWithOneMessageOnValuesLeftOutAndResultsReplaced)
