@@ -97,6 +97,7 @@ public:
             finish(finished);
             m_inFlightBytes[static_cast<std::size_t>(job)] = 0;
             drawProgress(true);
+            ++m_changes;
             m_changed.notify_all();
         }
         for (;;) {
@@ -113,7 +114,9 @@ public:
                 }
             }
             // Nothing may start yet: meanwhile the entries further on are got ready, which
-            // may give one that can.
+            // may give one that can. Whatever other jobs changed while the lock was let go is
+            // looked at before waiting: their news may have come in that while.
+            const std::uint64_t seen = m_changes;
             lock.unlock();
             prepared = prepareNext();
             lock.lock();
@@ -121,7 +124,8 @@ public:
                 keep(std::move(*prepared));
                 continue;
             }
-            m_changed.wait(lock);
+            if (m_changes == seen)
+                m_changed.wait(lock);
         }
     }
 
@@ -171,6 +175,7 @@ private:
         std::size_t index = 0;
         std::vector<std::uint64_t> places;
         std::uint64_t size = 0;
+        bool known = true;  // false: the places are still to be found
     };
 
     struct Entry {
@@ -204,7 +209,9 @@ private:
     }
 
     // The places of the next entry no job has looked at yet; none when every entry was, or the
-    // next is beyond the look-ahead. Called without the lock.
+    // next is beyond the look-ahead. Called without the lock. An entry whose places could not
+    // be found (the memory ran out) is handed over all the same, to be looked at again under
+    // the lock when it comes in: no job may wait for an entry that nobody brings.
     std::optional<Prepared> prepareNext()
     {
         std::size_t index = m_nextToPrepare.load(std::memory_order_relaxed);
@@ -213,6 +220,18 @@ private:
                 index >= m_windowStartSeen.load(std::memory_order_relaxed) + kLookAhead)
                 return std::nullopt;
         } while (!m_nextToPrepare.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
+        try {
+            return preparedFor(index);
+        } catch (...) {
+            Prepared unknown;
+            unknown.index = index;
+            unknown.known = false;
+            return unknown;
+        }
+    }
+
+    Prepared preparedFor(std::size_t index)
+    {
         Prepared prepared;
         prepared.index = index;
         const std::string& input = m_files[index - 1];
@@ -238,6 +257,7 @@ private:
     {
         m_prepared.emplace(prepared.index, std::move(prepared));
         // Another job may wait for this entry to come in.
+        ++m_changes;
         m_changed.notify_all();
     }
 
@@ -249,6 +269,8 @@ private:
             const auto prepared = m_prepared.find(static_cast<std::size_t>(index));
             if (prepared == m_prepared.end())
                 return;  // a job is still looking at it
+            if (!prepared->second.known)
+                prepared->second = preparedFor(static_cast<std::size_t>(index));
             Entry& added = m_window.emplace_back();
             added.places = std::move(prepared->second.places);
             added.size = prepared->second.size;
@@ -322,6 +344,7 @@ private:
     std::mutex m_mutex;
     std::mutex m_checkMutex;  // checks are made one at a time
     std::condition_variable m_changed;
+    std::uint64_t m_changes = 0;  // counts what m_changed tells
     const std::vector<std::string>& m_files;
     const FilesRun& m_run;
     Places m_places;                                // used by the jobs outside the lock
