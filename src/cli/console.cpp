@@ -237,17 +237,14 @@ std::string namesCutLine(const std::string& input, int namesCut, std::size_t fir
 
 void ConsoleRunWords::happened(const RunEvent& event)
 {
+    if (showFileProgress(m_progress, event))
+        return;
     const std::string input(event.input);
     switch (event.kind) {
     case RunEvent::Kind::FileStarted:
-        m_progress.setText("Processing: " + fileNameOf(input));
-        break;
     case RunEvent::Kind::Progress:
-        m_progress.setValue(event.percent);
-        break;
     case RunEvent::Kind::BytesRead:
-        m_progress.setBytesDone(event.bytes, event.fileSize);
-        break;
+        break;  // shown above
     case RunEvent::Kind::ListDone:
         m_progress.setText({});  // no bar without a file
         break;

@@ -11,6 +11,7 @@
 namespace delimora {
 
 struct FileNote;
+class ProgressControl;
 
 struct RunEvent {
     enum class Kind {
@@ -51,5 +52,10 @@ public:
     virtual ~RunListener() = default;
     virtual void happened(const RunEvent& event) = 0;
 };
+
+// Shows an event about the file being converted (FileStarted, Progress, BytesRead) on
+// `progress`, in the words both front ends use ("Processing: data.csv"); false for an event of
+// another kind, which is left to the caller.
+bool showFileProgress(ProgressControl& progress, const RunEvent& event);
 
 }  // namespace delimora

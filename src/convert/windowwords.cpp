@@ -26,22 +26,36 @@ std::string namesCutMessage(const std::string& inputPath, int namesCut, std::siz
            std::to_string(firstColumn) + "); they were cut to " + limit + " bytes.";
 }
 
+bool showFileProgress(ProgressControl& progress, const RunEvent& event)
+{
+    switch (event.kind) {
+    case RunEvent::Kind::FileStarted:
+        progress.setText("Processing: " + fileNameOf(std::string(event.input)));
+        return true;
+    case RunEvent::Kind::Progress:
+        progress.setValue(event.percent);
+        return true;
+    case RunEvent::Kind::BytesRead:
+        progress.setBytesDone(event.bytes, event.fileSize);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void WindowRunWords::happened(const RunEvent& event)
 {
+    if (showFileProgress(m_progress, event))
+        return;
     const std::string input(event.input);
     switch (event.kind) {
     case RunEvent::Kind::Started:
         m_notes.clear();
         break;
     case RunEvent::Kind::FileStarted:
-        m_progress.setText("Processing: " + fileNameOf(input));
-        break;
     case RunEvent::Kind::Progress:
-        m_progress.setValue(event.percent);
-        break;
     case RunEvent::Kind::BytesRead:
-        m_progress.setBytesDone(event.bytes, event.fileSize);
-        break;
+        break;  // shown above
     case RunEvent::Kind::WouldReplaceInput:
         inform(m_dialogs, sameFileMessage(input));
         break;
