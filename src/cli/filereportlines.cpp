@@ -410,6 +410,8 @@ std::uint64_t ReadBackCheck::waitBeyond(std::uint64_t offset)
 int ReadBackCheck::HeldBytes::give(char* buffer, int capacity)
 {
     const std::size_t count = std::min(m_bytes.size() - m_given, static_cast<std::size_t>(capacity));
+    if (count == 0)
+        return 0;  // the bytes held may be an empty view that points nowhere
     std::memcpy(buffer, m_bytes.data() + m_given, count);
     m_given += count;
     return static_cast<int>(count);

@@ -66,6 +66,8 @@ class ValueHash {
 public:
     void add(std::string_view bytes)
     {
+        if (bytes.empty())
+            return;  // an empty view may have no bytes to point at, which memcpy must not get
         if (bytes.size() <= kGathered - m_gathered) {
             std::memcpy(m_bytes + m_gathered, bytes.data(), bytes.size());
             m_gathered += bytes.size();
