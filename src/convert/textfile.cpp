@@ -69,6 +69,25 @@ std::size_t findLineEndVector(const char* data, std::size_t from, std::size_t en
     }
     return end;
 }
+// One bit for each CR or LF of the 64 bytes at `data`.
+std::uint64_t lineEndBitsSse2(const char* data)
+{
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    std::uint64_t bits = 0;
+    for (int block = 0; block < 4; ++block) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block * 16));
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn))))}
+                << (block * 16);
+    }
+    return bits;
+}
+
+[[gnu::target("avx2")]] std::uint64_t lineEndBitsAvx2(const char* data)
+{
+    return lineEndsOf32(data) | std::uint64_t{lineEndsOf32(data + 32)} << 32;
+}
 #endif
 
 std::size_t firstLineEnd([[maybe_unused]] ByteScan scan, const char* data, std::size_t from, std::size_t end)
@@ -83,6 +102,23 @@ std::size_t firstLineEnd([[maybe_unused]] ByteScan scan, const char* data, std::
 }
 
 }  // namespace
+
+std::uint64_t lineEndBits([[maybe_unused]] ByteScan scan, const char* data, std::size_t length)
+{
+    std::uint64_t bits = 0;
+#ifdef __SSE2__
+    if (scan == ByteScan::Avx2) {
+        bits = lineEndBitsAvx2(data);
+    } else if (scan == ByteScan::Sse2) {
+        bits = lineEndBitsSse2(data);
+    } else
+#endif
+    {
+        for (std::size_t at = 0; at < length; ++at)
+            bits |= std::uint64_t{data[at] == '\n' || data[at] == '\r'} << at;
+    }
+    return length < 64 ? bits & ((std::uint64_t{1} << length) - 1) : bits;
+}
 
 LineReader::LineReader(std::size_t blockSize, ByteScan scan)
     : m_scan(availableByteScan(scan))

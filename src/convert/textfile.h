@@ -2,6 +2,8 @@
 
 #include "convert/bytescan.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,6 +64,13 @@ public:
     // Bytes of the file that the lines returned so far covered, their ends included.
     std::uint64_t bytesDone() const { return m_bytesDone; }
 
+    // The lines that lie whole in what has been read already, for a caller at the start of a
+    // line that takes many short ones: each(line) for each, as next() would give them, until
+    // it returns false (then false) or the buffer holds no further whole line (then true;
+    // next() and nextPart() go on from there). It reads nothing, and the line-end scan runs
+    // over the buffer 64 bytes at a time rather than once a line.
+    template <typename Each> bool forWholeLines(Each&& each);
+
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -100,5 +109,49 @@ private:
     std::unique_ptr<IoThread> m_ownHelper;
     std::unique_ptr<IoThread>* m_helper = &m_ownHelper;
 };
+
+// One bit for each CR or LF among the `length` (1 to 64) bytes at `data`, bit 0 for the
+// first; up to 64 bytes are read, those past `length` being of no meaning.
+std::uint64_t lineEndBits(ByteScan scan, const char* data, std::size_t length);
+
+template <typename Each> bool LineReader::forWholeLines(Each&& each)
+{
+    if (!m_started || m_inLine)
+        return true;
+    const char* const data = m_buffer.get();
+    std::size_t next = m_begin;  // where the next word of bits begins
+    std::size_t base = 0;        // the position of bit 0
+    std::uint64_t bits = 0;
+    for (;;) {
+        while (bits == 0) {
+            // A CR LF may end across two words: the next one then begins behind its LF.
+            base = std::max(next, m_begin);
+            if (base >= m_end)
+                return true;
+            bits = lineEndBits(m_scan, data + base, std::min<std::size_t>(64, m_end - base));
+            next = base + 64;
+        }
+        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        std::size_t endLength = 1;
+        if (data[end] == '\r') {
+            // A CR at the end of what has been read may be the first half of a CR LF.
+            if (end + 1 == m_end)
+                return true;
+            if (data[end + 1] == '\n') {
+                endLength = 2;
+                bits &= bits - 1;  // the LF's own bit, if it lies in this word
+            }
+        }
+        const std::string_view line(data + m_begin, end - m_begin);
+        m_bytesDone += end + endLength - m_begin;
+        m_begin = end + endLength;
+        m_lineEndLength = endLength;
+        m_gaveLine = true;
+        m_givenBack = 0;
+        if (!each(line))
+            return false;
+    }
+}
 
 }  // namespace delimora

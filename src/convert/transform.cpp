@@ -707,9 +707,28 @@ bool TextToXml::convertParts(TextEncoding encoding, const std::string& separator
             counted.count = m_rows->columnCount();
             m_rows->prepare(std::move(counted), rowTag, separator, encoding);
         }
+        if (lineEnds && !writeWholeLines(writer))
+            return false;
         haveLine = nextPart(line, lineEnds);
     }
     return true;
+}
+
+bool TextToXml::writeWholeLines(XmlWriter& writer)
+{
+    // What nextPart() and writeLine() would do for each line, without their questions: no
+    // line is skipped or a comment, nothing is reported, and every line is whole.
+    if (m_report || !m_comment.empty() || m_lineNumber < m_layout.skipLines)
+        return true;
+    m_firstPartOpensQuote = false;
+    return m_reader.forWholeLines([&](std::string_view line) {
+        ++m_lineNumber;
+        pass();
+        if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+            return false;
+        checkLongRows(m_lineNumber, line);
+        return true;
+    });
 }
 
 bool TextToXml::writeLine(XmlWriter& writer, std::string_view& line, bool lineEnds)

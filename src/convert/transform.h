@@ -174,6 +174,9 @@ private:
     void startReport(TextEncoding encoding, const std::string& xmlTag, const ColumnNames& names);
     // Hands the report a piece of a line read in parts, as far as it was used.
     void reportPart(std::string_view piece, bool lineEnds);
+    // Writes the rows of the whole lines the reader holds, when nothing needs a look at each
+    // line first; false as writeLine().
+    bool writeWholeLines(XmlWriter& writer);
     // Writes the row of `line`; a line that comes in parts is read to its end, and `line` is
     // left on its last part (the earlier parts are gone from the reader's buffer by then).
     bool writeLine(XmlWriter& writer, std::string_view& line, bool lineEnds);

@@ -27,6 +27,7 @@ struct ScanCase {
 
 using delimora::PrintTo;
 
+// Each line with the length of the line end behind it.
 std::vector<std::string> linesOf(const std::string& text, std::size_t blockSize, ByteScan scan)
 {
     MemoryInput input(text);
@@ -34,7 +35,26 @@ std::vector<std::string> linesOf(const std::string& text, std::size_t blockSize,
     std::vector<std::string> lines;
     std::string_view line;
     while (reader.next(line))
-        lines.emplace_back(line);
+        lines.push_back(std::string(line) + "|" + std::to_string(reader.lineEndLength()));
+    return lines;
+}
+
+// The same, taken as the conversion takes them: the lines whole in what has been read at once,
+// one by one where that stops.
+std::vector<std::string> wholeLinesOf(const std::string& text, std::size_t blockSize, ByteScan scan)
+{
+    MemoryInput input(text);
+    LineReader reader(input, blockSize, scan);
+    std::vector<std::string> lines;
+    const auto take = [&](std::string_view line) {
+        lines.push_back(std::string(line) + "|" + std::to_string(reader.lineEndLength()));
+        return true;
+    };
+    std::string_view line;
+    while (reader.next(line)) {
+        take(line);
+        reader.forWholeLines(take);
+    }
     return lines;
 }
 
@@ -65,10 +85,16 @@ protected:
 TEST_P(ByteScans, SplitLinesAlike)
 {
     const ScanCase& c = GetParam();
-    for (const ByteScan scan : vectorScans()) {
-        for (std::size_t blockSize : kBlockSizes)
-            EXPECT_EQ(linesOf(c.input, blockSize, ByteScan::Portable), linesOf(c.input, blockSize, scan))
+    for (std::size_t blockSize : kBlockSizes) {
+        const std::vector<std::string> portable = linesOf(c.input, blockSize, ByteScan::Portable);
+        EXPECT_EQ(wholeLinesOf(c.input, blockSize, ByteScan::Portable), portable)
+            << "block size " << blockSize;
+        for (const ByteScan scan : vectorScans()) {
+            EXPECT_EQ(linesOf(c.input, blockSize, scan), portable)
                 << byteScanName(scan) << ", block size " << blockSize;
+            EXPECT_EQ(wholeLinesOf(c.input, blockSize, scan), portable)
+                << byteScanName(scan) << ", many at once, block size " << blockSize;
+        }
     }
 }
 
