@@ -121,9 +121,9 @@ template <bool kQuotes>
 
 // The same as markSpecialBytesVector with AVX2; reads up to 32 bytes past the end of the line.
 template <bool kQuotes>
-[[gnu::target("avx2"), gnu::noinline]] std::uint64_t
-markSpecialBytesAvx2(const unsigned char* line, std::size_t length, unsigned char separator,
-                     std::uint64_t* marks)
+[[gnu::target("avx2")]] inline std::uint64_t
+markSpecialBytesAvx2Inline(const unsigned char* line, std::size_t length, unsigned char separator,
+                           std::uint64_t* marks)
 {
     const __m256i separators = _mm256_set1_epi8(static_cast<char>(separator));
     const std::size_t lastWord = length / 64;
@@ -140,6 +140,15 @@ markSpecialBytesAvx2(const unsigned char* line, std::size_t length, unsigned cha
     const std::uint64_t last = (bits & ((std::uint64_t{1} << rest) - 1)) | (std::uint64_t{1} << rest);
     marks[lastWord] = last;
     return lastWord == 0 ? last : marks[0];
+}
+
+// The same, called from code built for any processor.
+template <bool kQuotes>
+[[gnu::target("avx2"), gnu::noinline]] std::uint64_t
+markSpecialBytesAvx2(const unsigned char* line, std::size_t length, unsigned char separator,
+                     std::uint64_t* marks)
+{
+    return markSpecialBytesAvx2Inline<kQuotes>(line, length, separator, marks);
 }
 #endif
 
@@ -462,6 +471,25 @@ template <bool kQuotes>
 
 bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
 {
+#ifdef __SSE2__
+    if (m_scan == ByteScan::Avx2)
+        return writeAvx2(writer, line, rowTags, places);
+#endif
+    return writeRow<false>(writer, line, rowTags, places);
+}
+
+#ifdef __SSE2__
+// The whole row built for AVX2: the scan is inlined, and markup and runs move 32 bytes at once.
+[[gnu::target("avx2"), gnu::flatten]] bool RowWriter::writeAvx2(XmlWriter& writer, std::string_view line,
+                                                                bool rowTags, YieldPlaces& places)
+{
+    return writeRow<true>(writer, line, rowTags, places);
+}
+#endif
+
+template <bool kAvx2>
+inline bool RowWriter::writeRow(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+{
     const int layout = rowTags ? 1 : 0;
     const std::size_t worst = line.size() * kMaxGrowth + m_markupPerRow[layout] + kPadding;
     if (!m_singleByteSeparator || line.size() > kLongLine || m_pieces[layout].empty() ||
@@ -473,7 +501,14 @@ bool RowWriter::write(XmlWriter& writer, std::string_view line, bool rowTags, Yi
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t end = line.size();
     char* out = writer.reserve(worst);
-    MarkWalk marks(m_marks.data(), markSpecialBytes<false>(text, end));
+    std::uint64_t firstMarks;
+#ifdef __SSE2__
+    if constexpr (kAvx2)
+        firstMarks = markSpecialBytesAvx2Inline<false>(text, end, m_separatorByte, m_marks.data());
+    else
+#endif
+        firstMarks = markSpecialBytes<false>(text, end);
+    MarkWalk marks(m_marks.data(), firstMarks);
     // Held in locals: the compiler must assume that every byte written to `out` may change a
     // member, and would otherwise load them again after each one.
     const Piece* piece = m_pieces[layout].data();

@@ -176,6 +176,10 @@ private:
     };
 
     void buildPieces(const std::string& rowTag);
+    // write() with the scan form chosen when built: AVX2, or the one m_scan names.
+    template <bool kAvx2>
+    bool writeRow(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
+    bool writeAvx2(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
     // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end;
     // returns the first word of marks. With `kQuotes`, quotation marks are marked too.
     template <bool kQuotes> std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
