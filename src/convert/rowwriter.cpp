@@ -321,11 +321,35 @@ inline char* copyMarkup(char* out, const char* text, std::size_t size)
 void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std::string separator,
                         TextEncoding encoding)
 {
+    // The files of a run mostly share their layout, and often their columns: the tables and the
+    // markup are made again only when what they are made from differs from the last file's.
+    const bool sameTables = m_tablesMade && encoding == m_encoding && separator == m_separator;
+    const bool sameMarkup = m_markupMade && rowTag == m_markupRowTag && columnNames.count == m_names.count &&
+                            columnNames.numbered == m_names.numbered && columnNames.text == m_names.text;
+    m_tablesMade = sameTables;
+    m_markupMade = sameMarkup;
     m_encoding = encoding;
     m_separator = std::move(separator);
     m_names = std::move(columnNames);
     m_longRows = 0;
+    if (!sameTables) {
+        makeTables();
+        m_tablesMade = true;
+    }
+    if (!sameMarkup) {
+        for (int layout = 0; layout < 2; ++layout) {
+            m_rowOpen[layout] = layout == 1 ? " <" + rowTag + ">\r\n" : "";
+            m_rowClose[layout] = layout == 1 ? " </" + rowTag + ">\r\n" : "";
+        }
+        buildPieces(rowTag);
+        m_markupRowTag = rowTag;
+        m_markupMade = true;
+    }
+}
 
+void RowWriter::makeTables()
+{
+    const TextEncoding encoding = m_encoding;
     m_table.fill(kCopy);
     for (int byte = 0; byte < 0x20; ++byte) {
         if (byte != '\t')
@@ -389,11 +413,6 @@ void RowWriter::prepare(ColumnNames columnNames, const std::string& rowTag, std:
     m_separatorByte = m_singleByteSeparator ? separatorByte : static_cast<unsigned char>('&');
 
     m_marks.resize(kLongLine / 64 + 2);
-    for (int layout = 0; layout < 2; ++layout) {
-        m_rowOpen[layout] = layout == 1 ? " <" + rowTag + ">\r\n" : "";
-        m_rowClose[layout] = layout == 1 ? " </" + rowTag + ">\r\n" : "";
-    }
-    buildPieces(rowTag);
 }
 
 void RowWriter::buildPieces(const std::string& rowTag)

@@ -175,6 +175,8 @@ private:
         std::size_t size;
     };
 
+    // The escaping tables, from the encoding and the separator.
+    void makeTables();
     void buildPieces(const std::string& rowTag);
     // write() with the scan form chosen when built: AVX2, or the one m_scan names.
     template <bool kAvx2>
@@ -213,6 +215,11 @@ private:
     // Left empty when the names are too long for a row's markup to fit the writer's buffer.
     std::vector<Piece> m_pieces[2];
     std::size_t m_markupPerRow[2] = {0, 0};
+    // What the tables and the markup were made for: m_encoding and m_separator, m_names and
+    // m_markupRowTag.
+    bool m_tablesMade = false;
+    bool m_markupMade = false;
+    std::string m_markupRowTag;
 
     // The row being written in parts.
     int m_layout = 0;

@@ -342,6 +342,49 @@ TEST(TransformStreaming, OutputDoesNotDependOnTheReadBlockSize)
     }
 }
 
+// A run converts all its files with one transformation, which keeps what it made for the last
+// file while the next one's columns, separator, encoding and row tag are the same.
+TEST(TransformStreaming, EachFileOfARunGetsTheDocumentAFreshTransformationWrites)
+{
+    struct File {
+        std::string text;
+        std::string separator = ",";
+        bool headerRow = true;
+        std::string rowTag = "row";
+    };
+    const std::vector<File> files = {
+        {"name,age\r\nAnn,31\r\n"},
+        {"name,age\r\nBob,47\r\n"},
+        {"name,city\r\nCy,a&b<c>\r\n"},
+        {"name;city\r\nDee;Oslo,Lyon\r\n", ";"},
+        {"name;city\r\nDee;Oslo,Lyon\r\n"},
+        {"name,city\r\nEd,Z\xFCrich\x01\x81\r\n"},
+        {"name,city\r\nEd,Z\xC3\xBCrich\x01\r\n"},
+        {"name,city\r\nFay,Rome\r\n", ",", false},
+        {"a,b,c\r\n1,2,3\r\n", ",", false},
+        {"a,b,c\r\n1,2,3\r\n", ",", false, "line"},
+        {"name,age\r\nGus,5,extra\r\n", ",", true, "line"},
+        {"name,age\r\nAnn,31\r\n"},
+    };
+    struct Pacing final : TransformPacing {
+        void pause(std::uint64_t, std::uint64_t) override {}
+        bool rowTags() override { return true; }
+        void finished(std::uint64_t) override {}
+    } pacing;
+    TextToXml transform(XmlLayout{}, pacing, 4096);
+    for (const File& file : files) {
+        XmlLayout layout;
+        layout.separator = file.separator;
+        layout.headerRow = file.headerRow;
+        layout.rowTag = file.rowTag;
+        transform.setLayout(layout);
+        std::string document;
+        transform.convert([&] { return std::make_unique<MemoryInput>(file.text); },
+                          [&] { return std::make_unique<StringOutput>(document); });
+        EXPECT_EQ(document, convertText(file.text, layout)) << file.text;
+    }
+}
+
 // Large documents pass through several output buffers, written while the next one fills.
 TEST(TransformStreaming, DocumentsLargerThanTheBuffersArriveWholeAndInOrder)
 {
