@@ -142,7 +142,7 @@ LineReader::~LineReader()
 void LineReader::stop() noexcept
 {
     if (m_aheadRead != 0 && *m_helper)
-        (*m_helper)->waitFor(m_aheadRead);
+        (*m_helper)->waitForAhead(m_aheadRead);
     m_aheadRead = 0;
 }
 
@@ -180,13 +180,15 @@ void LineReader::start(InputFile& input)
 void LineReader::startReadAhead()
 {
     m_aheadCount = 0;
-    m_aheadRead = (*m_helper)->start([this, input = m_input, target = m_spare.get() + kCarryRoom,
-                                      size = m_blockSize] { m_aheadCount = input->read(target, size); });
+    // Ahead of the writes queued: the conversion waits for this block once it is through the
+    // one before, while the writes may wait.
+    m_aheadRead = (*m_helper)->startAhead([this, input = m_input, target = m_spare.get() + kCarryRoom,
+                                           size = m_blockSize] { m_aheadCount = input->read(target, size); });
 }
 
 bool LineReader::readAhead()
 {
-    const std::exception_ptr failure = (*m_helper)->waitFor(m_aheadRead);
+    const std::exception_ptr failure = (*m_helper)->waitForAhead(m_aheadRead);
     m_aheadRead = 0;
     if (failure)
         std::rethrow_exception(failure);
