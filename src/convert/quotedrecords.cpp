@@ -120,6 +120,44 @@ bool TextToXml::writeQuotedRecords(XmlWriter& writer, bool utf8, bool& anyDataLi
 {
     QuotedRows rows(*this, writer, columnsCounted);
     rows.m_fromLines = true;
+    // A line that starts outside quotes; false when it is not UTF-8 in a UTF-8 document.
+    const auto writeLine = [&](std::string_view line) {
+        // Most lines open no quote: they are split as plain lines are. Most of the others close
+        // each quote they open, and are written whole as well.
+        if (!m_splitter.opensQuote(line)) {
+            m_splitter.skip(line);
+            if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
+                return false;
+            checkLongRows(m_splitter.lineNumber(), line);
+            return true;
+        }
+        const RowWriter::QuotedLine written = m_rows->writeQuoted(writer, line, m_rowTags, *this);
+        if (written == RowWriter::QuotedLine::NotUtf8)
+            return false;
+        if (written == RowWriter::QuotedLine::Written) {
+            m_splitter.skip(line);
+            checkLongRows(m_splitter.lineNumber(), line);
+            return true;
+        }
+        if (utf8 && !isValidUtf8(line))
+            return false;
+        m_splitter.feed(line, m_reader.lineEndLength(), rows);
+        checkLongRows(m_splitter.lineNumber(), line);
+        return true;
+    };
+    // The lines already read, many at once while each starts outside quotes and nothing else
+    // needs a look at it (see writeWholeLines()).
+    const bool batched = !m_report && m_comment.empty();
+    bool failed = false;
+    const auto writeWholeLine = [&](std::string_view line) {
+        ++m_lineNumber;
+        pass();
+        if (!writeLine(line)) {
+            failed = true;
+            return false;
+        }
+        return !m_splitter.inQuotes();
+    };
     std::string_view line;
     while (nextLine(line)) {
         anyDataLine = true;
@@ -131,29 +169,19 @@ bool TextToXml::writeQuotedRecords(XmlWriter& writer, bool utf8, bool& anyDataLi
             m_splitter.feed(line, m_reader.lineEndLength(), rows);
             continue;
         }
-        // Most lines open no quote: outside quotes they are split as plain lines are. Most
-        // of the others close each quote they open, and are written whole as well.
-        if (!m_splitter.inQuotes()) {
-            if (!m_splitter.opensQuote(line)) {
-                m_splitter.skip(line);
-                if (!line.empty() && !m_rows->write(writer, line, m_rowTags, *this))
-                    return false;
-                checkLongRows(m_splitter.lineNumber(), line);
-                continue;
-            }
-            const RowWriter::QuotedLine written = m_rows->writeQuoted(writer, line, m_rowTags, *this);
-            if (written == RowWriter::QuotedLine::NotUtf8)
+        if (m_splitter.inQuotes()) {
+            if (utf8 && !isValidUtf8(line))
                 return false;
-            if (written == RowWriter::QuotedLine::Written) {
-                m_splitter.skip(line);
-                checkLongRows(m_splitter.lineNumber(), line);
-                continue;
-            }
-        }
-        if (utf8 && !isValidUtf8(line))
+            m_splitter.feed(line, m_reader.lineEndLength(), rows);
+            checkLongRows(m_splitter.lineNumber(), line);
+        } else if (!writeLine(line)) {
             return false;
-        m_splitter.feed(line, m_reader.lineEndLength(), rows);
-        checkLongRows(m_splitter.lineNumber(), line);
+        }
+        if (batched && !m_splitter.inQuotes() && m_lineNumber >= m_layout.skipLines) {
+            m_reader.forWholeLines(writeWholeLine);
+            if (failed)
+                return false;
+        }
     }
     m_splitter.finish(rows);
     checkLongRows(m_splitter.lineNumber(), {});
