@@ -81,6 +81,8 @@ const char* FieldSplitter::findSeparator(const char* from, const char* end) cons
 
 bool FieldSplitter::opensQuote(std::string_view line) const
 {
+    if (!line.empty() && line[0] == '"')
+        return true;  // the first field: in files that quote every value, each line
     const std::size_t separatorSize = m_separator.size();
     for (std::size_t at = 0;;) {
         const auto* quote = static_cast<const char*>(std::memchr(line.data() + at, '"', line.size() - at));

@@ -568,6 +568,25 @@ inline bool RowWriter::writeRow(XmlWriter& writer, std::string_view line, bool r
 RowWriter::QuotedLine RowWriter::writeQuoted(XmlWriter& writer, std::string_view line, bool rowTags,
                                              YieldPlaces& places)
 {
+#ifdef __SSE2__
+    if (m_scan == ByteScan::Avx2)
+        return writeQuotedAvx2(writer, line, rowTags, places);
+#endif
+    return writeQuotedRow<false>(writer, line, rowTags, places);
+}
+
+#ifdef __SSE2__
+[[gnu::target("avx2"), gnu::flatten]] RowWriter::QuotedLine
+RowWriter::writeQuotedAvx2(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places)
+{
+    return writeQuotedRow<true>(writer, line, rowTags, places);
+}
+#endif
+
+template <bool kAvx2>
+inline RowWriter::QuotedLine RowWriter::writeQuotedRow(XmlWriter& writer, std::string_view line, bool rowTags,
+                                                       YieldPlaces& places)
+{
     const int layout = rowTags ? 1 : 0;
     const std::size_t worst = line.size() * kMaxGrowth + m_markupPerRow[layout] + kPadding;
     if (!m_singleByteSeparator || m_separatorByte == '"' || line.size() > kLongLine ||
@@ -577,7 +596,14 @@ RowWriter::QuotedLine RowWriter::writeQuoted(XmlWriter& writer, std::string_view
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t end = line.size();
     char* out = writer.reserve(worst);
-    MarkWalk marks(m_marks.data(), markSpecialBytes<true>(text, end));
+    std::uint64_t firstMarks;
+#ifdef __SSE2__
+    if constexpr (kAvx2)
+        firstMarks = markSpecialBytesAvx2Inline<true>(text, end, m_separatorByte, m_marks.data());
+    else
+#endif
+        firstMarks = markSpecialBytes<true>(text, end);
+    MarkWalk marks(m_marks.data(), firstMarks);
     const Piece* piece = m_pieces[layout].data();
     const Piece* const rowClosing = piece + m_pieces[layout].size() - 1;
     const ByteReplacement* replacements = m_replacements.data();

@@ -182,6 +182,10 @@ private:
     template <bool kAvx2>
     bool writeRow(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
     bool writeAvx2(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
+    // The same for writeQuoted().
+    template <bool kAvx2>
+    QuotedLine writeQuotedRow(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
+    QuotedLine writeQuotedAvx2(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
     // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end;
     // returns the first word of marks. With `kQuotes`, quotation marks are marked too.
     template <bool kQuotes> std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
