@@ -355,9 +355,10 @@ public:
     {
         if (m_descriptor < 0)
             throw Failure(error::kPathFileAccessError, m_targetPath);
-        // Large pieces (the converter hands over its whole buffer) go to the file at once;
+        // Large pieces (the converter hands over its whole buffer) go to the file at once, and
+        // so does a piece of some size when none is waiting (a small document comes whole);
         // small ones are collected so that a file is not written a few bytes at a time.
-        if (bytes.size() >= kDirectWriteSize) {
+        if (bytes.size() >= kDirectWriteSize || (m_buffer.empty() && bytes.size() >= kUncollectedSize)) {
             flush();
             writeToFile(bytes);
             return;
@@ -396,6 +397,7 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 18;
     static constexpr std::size_t kDirectWriteSize = 1 << 16;
+    static constexpr std::size_t kUncollectedSize = 1 << 12;
     // Old outputs from this size on are freed on the closing thread.
     static constexpr std::uint64_t kFreedElsewhere = 1 << 20;
 
