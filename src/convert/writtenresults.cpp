@@ -3,6 +3,9 @@
 #include "platform/filesystem.h"
 #include "platform/pathtext.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace delimora {
 
 namespace {
@@ -44,19 +47,42 @@ int WrittenResults::record(const FileSystem& fileSystem, const std::string& outp
                                    : hashed(hashed(kHashStart, "?"), folder);
         m_lastFolder = folder;
     }
-    const std::uint64_t key = hashed(hashed(*m_lastFolderKey, "/"), fileNameOf(outputPath));
-    const auto [place, added] = m_writers.try_emplace(key, entry);
-    if (added)
-        return 0;
-    const int earlier = place->second;
-    place->second = entry;
+    std::uint64_t key = hashed(hashed(*m_lastFolderKey, "/"), fileNameOf(outputPath));
+    if (key == 0)
+        key = 1;
+    if ((m_writerCount + 1) * 4 > m_writers.size() * 3) {
+        std::vector<Writer> kept(std::max<std::size_t>(m_writers.size() * 2, 1024));
+        std::swap(kept, m_writers);
+        for (const Writer& writer : kept) {
+            if (writer.key != 0)
+                slotFor(writer.key) = writer;
+        }
+    }
+    Writer& slot = slotFor(key);
+    const int earlier = slot.entry;
+    if (slot.key == 0) {
+        slot.key = key;
+        ++m_writerCount;
+    }
+    slot.entry = entry;
     return earlier;
+}
+
+WrittenResults::Writer& WrittenResults::slotFor(std::uint64_t key)
+{
+    // The size is a power of two: the key's bits, mixed, give the first slot to look at.
+    const std::size_t mask = m_writers.size() - 1;
+    for (std::size_t slot = (key * 0x9E3779B97F4A7C15ULL) >> 32 & mask;; slot = (slot + 1) & mask) {
+        if (m_writers[slot].key == key || m_writers[slot].key == 0)
+            return m_writers[slot];
+    }
 }
 
 void WrittenResults::clear()
 {
     const std::lock_guard lock(m_mutex);
     m_writers.clear();
+    m_writerCount = 0;
     m_lastFolder.clear();
     m_lastFolderKey.reset();
 }

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace delimora {
 
@@ -25,8 +25,17 @@ public:
     void clear();
 
 private:
+    // The entry that wrote each key, in a table probed from the key's own bits onwards: no
+    // allocation per result. A free slot has key 0; a key that hashes to 0 is kept as 1.
+    struct Writer {
+        std::uint64_t key = 0;
+        int entry = 0;
+    };
+    Writer& slotFor(std::uint64_t key);
+
     std::mutex m_mutex;
-    std::unordered_map<std::uint64_t, int> m_writers;
+    std::vector<Writer> m_writers;
+    std::size_t m_writerCount = 0;
     // Most results of a run share a folder: its identity is looked up once.
     std::string m_lastFolder;
     std::optional<std::uint64_t> m_lastFolderKey;
