@@ -761,6 +761,20 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
 {
     if (lineEnds && line.empty())
         return true;  // no line holds anything: no columns
+    const bool reusable = lineEnds && !m_report;
+    if (reusable && m_madeNames.made && m_madeNames.encoding == encoding &&
+        m_madeNames.separator == separator && m_madeNames.line == line) {
+        names = m_madeNames.names;
+        if (m_madeNames.namesCut > 0) {
+            if (m_notes.namesCut == 0)
+                m_notes.firstCutColumn = m_madeNames.firstCutColumn;
+            m_notes.namesCut += m_madeNames.namesCut;
+        }
+        return true;
+    }
+    m_madeNames.made = false;
+    int namesCut = 0;
+    std::size_t firstCutColumn = 0;
     const bool utf8 = encoding == TextEncoding::Utf8;
     XmlNameBuilder builder(encoding);
     std::string original;  // for the report
@@ -773,6 +787,8 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
         original.clear();
         names.text += '\0';
         ++names.count;
+        if (builder.wasCut() && namesCut++ == 0)
+            firstCutColumn = names.count;
         if (builder.wasCut() && m_notes.namesCut++ == 0)
             m_notes.firstCutColumn = names.count;
     };
@@ -797,6 +813,15 @@ bool TextToXml::readColumnNames(std::string_view line, bool lineEnds, const std:
         nextPart(line, lineEnds);
     }
     finishName();
+    if (reusable) {
+        m_madeNames.line = line;
+        m_madeNames.separator = separator;
+        m_madeNames.encoding = encoding;
+        m_madeNames.names = names;
+        m_madeNames.namesCut = namesCut;
+        m_madeNames.firstCutColumn = firstCutColumn;
+        m_madeNames.made = true;
+    }
     return true;
 }
 

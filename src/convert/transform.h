@@ -202,6 +202,17 @@ private:
     // A line passed over is kept with the length npos.
     std::vector<std::pair<std::string, std::size_t>> m_linesBeforeColumns;
     TransformNotes m_notes;
+    // The last header line made into names without a report, and the names it gave: a run's
+    // files often share their header, and the next one like it takes them as they are.
+    struct MadeNames {
+        bool made = false;
+        std::string line;
+        std::string separator;
+        TextEncoding encoding = TextEncoding::Utf8;
+        ColumnNames names;
+        int namesCut = 0;
+        std::size_t firstCutColumn = 0;
+    } m_madeNames;
     std::uint64_t m_longValuesSeen = 0;  // the row writer's count, as far as m_notes has it
     std::string m_separator;             // as looked for in the file being converted
     std::string m_comment;               // the same for the comment text

@@ -365,13 +365,18 @@ TEST(TransformStreaming, EachFileOfARunGetsTheDocumentAFreshTransformationWrites
         {"a,b,c\r\n1,2,3\r\n", ",", false, "line"},
         {"name,age\r\nGus,5,extra\r\n", ",", true, "line"},
         {"name,age\r\nAnn,31\r\n"},
+        {"\xE2\x82\xAC,x\r\n1,\xE9\r\n"},
+        {"\xE2\x82\xAC,x\r\n1,\xC3\xA9\r\n"},
+        {"a," + std::string(kMaxXmlNameLength + 1, 'n') + "\r\n1,2\r\n"},
+        {"a," + std::string(kMaxXmlNameLength + 1, 'n') + "\r\n3,4\r\n"},
     };
     struct Pacing final : TransformPacing {
         void pause(std::uint64_t, std::uint64_t) override {}
         bool rowTags() override { return true; }
         void finished(std::uint64_t) override {}
     } pacing;
-    TextToXml transform(XmlLayout{}, pacing, 4096);
+    constexpr std::size_t kBlockSize = 1 << 17;  // each header line is read whole
+    TextToXml transform(XmlLayout{}, pacing, kBlockSize);
     for (const File& file : files) {
         XmlLayout layout;
         layout.separator = file.separator;
@@ -381,7 +386,13 @@ TEST(TransformStreaming, EachFileOfARunGetsTheDocumentAFreshTransformationWrites
         std::string document;
         transform.convert([&] { return std::make_unique<MemoryInput>(file.text); },
                           [&] { return std::make_unique<StringOutput>(document); });
-        EXPECT_EQ(document, convertText(file.text, layout)) << file.text;
+        TextToXml fresh(layout, pacing, kBlockSize);
+        std::string expected;
+        fresh.convert([&] { return std::make_unique<MemoryInput>(file.text); },
+                      [&] { return std::make_unique<StringOutput>(expected); });
+        EXPECT_EQ(document, expected) << file.text.substr(0, 40);
+        EXPECT_EQ(transform.notes().namesCut, fresh.notes().namesCut) << file.text.substr(0, 40);
+        EXPECT_EQ(transform.notes().firstCutColumn, fresh.notes().firstCutColumn);
     }
 }
 
