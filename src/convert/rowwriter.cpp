@@ -301,6 +301,11 @@ constexpr int kNoSeparator = -1;
             if (at > mark + 1)
                 marks.skipTo(at);
         }
+        // Most often the separator follows the closing quote at once.
+        if (at < end && text[at] == separator) {
+            marks.skipTo(++at);
+            return FieldEnd::Separator;
+        }
     }
     return writeField(out, text, at, end, marks, replacements, separator);
 }
