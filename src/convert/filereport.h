@@ -60,45 +60,41 @@ struct FileReport {
 
 // The running hash that both sides of a check compute. It takes the bytes eight at a time,
 // however they are cut into pieces: the same bytes give the same value whether they come in
-// one piece or one at a time. Names, values and marks come a few bytes at a time: they are
-// gathered, and hashed a few hundred bytes at once.
+// one piece or one at a time. Names, values and marks come a few bytes at a time: the bytes of
+// a word not yet complete are held until the next ones complete it.
 class ValueHash {
 public:
     void add(std::string_view bytes)
     {
-        if (bytes.empty())
-            return;  // an empty view may have no bytes to point at, which memcpy must not get
-        if (bytes.size() <= kGathered - m_gathered) {
-            std::memcpy(m_bytes + m_gathered, bytes.data(), bytes.size());
-            m_gathered += bytes.size();
-            return;
+        const char* at = bytes.data();
+        std::size_t left = bytes.size();
+        // Whole words of the bytes given, each completing the word held.
+        for (; left >= 8; at += 8, left -= 8) {
+            const std::uint64_t word = wordAt(at);
+            if (m_heldBits == 0) {
+                m_value = mixed(m_value, word);
+            } else {
+                m_value = mixed(m_value, m_held | (word << m_heldBits));
+                m_held = word >> (64 - m_heldBits);
+            }
+            m_hashedLength += 8;
         }
-        addMany(bytes);
+        if (left > 0)
+            addWord(firstBytes(at, left), static_cast<unsigned>(left) * 8);
     }
-    void add(char mark)
-    {
-        if (m_gathered == kGathered)
-            hashGathered();
-        m_bytes[m_gathered++] = mark;
-    }
+    void add(char byte) { addWord(static_cast<unsigned char>(byte), 8); }
     std::uint64_t value() const
     {
-        std::uint64_t value = m_value;
-        std::size_t at = 0;
-        for (; at + 8 <= m_gathered; at += 8)
-            value = mixed(value, wordAt(m_bytes + at));
-        std::uint64_t last = 0;
-        for (std::size_t shift = 0; at < m_gathered; ++at, shift += 8)
-            last |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_bytes[at])) << shift;
         // The length tells "a" from "a\0", which leave the same last word.
-        value = mixed(mixed(value, last), m_hashedLength + m_gathered);
+        const std::uint64_t value = mixed(mixed(m_value, m_held), m_hashedLength + m_heldBits / 8);
         return value ^ (value >> 31);
     }
     void clear()
     {
         m_value = kStart;
         m_hashedLength = 0;
-        m_gathered = 0;
+        m_held = 0;
+        m_heldBits = 0;
     }
 
     // Between a name and its value, after a value, after a row: bytes no name or value holds.
@@ -108,13 +104,13 @@ public:
 
 private:
     static constexpr std::uint64_t kStart = 0xcbf29ce484222325ULL;
-    static constexpr std::size_t kGathered = 256;
 
     static std::uint64_t mixed(std::uint64_t value, std::uint64_t word)
     {
         value = (value ^ word) * 0x9e3779b97f4a7c15ULL;
         return value ^ (value >> 32);
     }
+    // Eight bytes as a number, the first the lowest.
     static std::uint64_t wordAt(const char* bytes)
     {
         std::uint64_t word;
@@ -123,32 +119,44 @@ private:
             word = __builtin_bswap64(word);
         return word;
     }
-    void addMany(std::string_view bytes)
+
+    // 1 to 7 bytes as a number, the first the lowest, read without a loop: two reads that may
+    // overlap, which give the same bytes where they do.
+    static std::uint64_t firstBytes(const char* bytes, std::size_t count)
     {
-        while (!bytes.empty()) {
-            const std::size_t taken = std::min(bytes.size(), kGathered - m_gathered);
-            std::memcpy(m_bytes + m_gathered, bytes.data(), taken);
-            m_gathered += taken;
-            bytes.remove_prefix(taken);
-            if (m_gathered == kGathered)
-                hashGathered();
+        const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+        if (count >= 4) {
+            const std::uint64_t low = fourAt(at);
+            const std::uint64_t high = fourAt(at + count - 4);
+            return low | (high << (8 * (count - 4)));
         }
+        return std::uint64_t{at[0]} | (std::uint64_t{at[count / 2]} << (8 * (count / 2))) |
+               (std::uint64_t{at[count - 1]} << (8 * (count - 1)));
     }
-    // Hashes the whole words gathered; the bytes of a word not yet complete stay.
-    void hashGathered()
+    static std::uint64_t fourAt(const unsigned char* bytes)
     {
-        std::size_t at = 0;
-        for (; at + 8 <= m_gathered; at += 8)
-            m_value = mixed(m_value, wordAt(m_bytes + at));
-        m_hashedLength += at;
-        std::memmove(m_bytes, m_bytes + at, m_gathered - at);
-        m_gathered -= at;
+        return std::uint64_t{bytes[0]} | (std::uint64_t{bytes[1]} << 8) | (std::uint64_t{bytes[2]} << 16) |
+               (std::uint64_t{bytes[3]} << 24);
+    }
+    // Adds the lowest `bits` bits of `word` (8 to 56, whole bytes) behind the bytes held.
+    void addWord(std::uint64_t word, unsigned bits)
+    {
+        m_held |= word << m_heldBits;
+        const unsigned heldBits = m_heldBits + bits;
+        if (heldBits < 64) {
+            m_heldBits = heldBits;
+            return;
+        }
+        m_value = mixed(m_value, m_held);
+        m_hashedLength += 8;
+        m_heldBits = heldBits - 64;
+        m_held = m_heldBits == 0 ? 0 : word >> (bits - m_heldBits);
     }
 
     std::uint64_t m_value = kStart;
-    std::uint64_t m_hashedLength = 0;
-    std::size_t m_gathered = 0;
-    char m_bytes[kGathered];
+    std::uint64_t m_hashedLength = 0;  // of the words mixed in
+    std::uint64_t m_held = 0;          // the bytes of the word not yet complete, the first lowest
+    unsigned m_heldBits = 0;           // how many bits of it they take (0 to 56)
 };
 
 // The hash of what a parser reads back from a document, as both sides of a check compute it:
@@ -201,15 +209,19 @@ public:
     void endRecord(std::size_t fields) override;
 
 private:
+    void textWindows1252(std::string_view piece);
     void endValue();
     void endValueElement();
+    // The name of a column as the hash takes it; `afterValue`: with the end of a value before it.
+    std::string_view nameOf(std::size_t column, bool afterValue);
     void addName(std::size_t column);
 
     FileReport& m_report;
     const FieldSplitter& m_splitter;
     TextEncoding m_encoding;
-    std::string m_rowName;
-    std::vector<std::string> m_columnNames;
+    std::string m_rowName;             // each name with ValueHash::kNameEnd behind it
+    std::vector<std::string> m_names;  // of the columns
+    std::vector<std::string> m_namesAfterValue;
     bool m_numbered;
     std::size_t m_columns;
     bool m_skipping;
