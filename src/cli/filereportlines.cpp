@@ -142,22 +142,35 @@ struct ReadBack {
     std::string firstError;
     DocumentHash hash;
 
+    // A name as the hash takes it: its bytes and the zero behind them (ValueHash::kNameEnd).
+    // The parser hands over names it keeps once each, so their lengths are kept by where they are.
+    std::string_view nameOf(const xmlChar* name)
+    {
+        static_assert(ValueHash::kNameEnd == '\0');
+        // Names lie close together: their place is spread over the slots.
+        const std::uint64_t place = reinterpret_cast<std::uintptr_t>(name);
+        KnownName& known = knownNames[(place * 0x9e3779b97f4a7c15ULL) >> (64 - kKnownNameBits)];
+        if (known.name != name) {
+            known.name = name;
+            known.length = std::strlen(reinterpret_cast<const char*>(name)) + 1;
+        }
+        return {reinterpret_cast<const char*>(name), known.length};
+    }
+
     void start(const xmlChar* name)
     {
-        const std::string_view text(reinterpret_cast<const char*>(name));
         textLength = 0;
         if (depth == 0) {
             if (!wrapped) {
-                hash.part().add(text);
-                hash.part().add(ValueHash::kNameEnd);
+                hash.part().add(nameOf(name));
                 hash.endPart();
             }
         } else if (depth == valueDepth || (rowTags && depth == 1)) {
-            hash.part().add(text);
-            hash.part().add(ValueHash::kNameEnd);
+            hash.part().add(nameOf(name));
             inValue = depth == valueDepth;
         } else if (unexpected.empty()) {
-            unexpected = "an element <" + std::string(text) + "> where none was written";
+            unexpected = "an element <" + std::string(reinterpret_cast<const char*>(name)) +
+                         "> where none was written";
         }
         ++depth;
     }
@@ -176,7 +189,8 @@ struct ReadBack {
             ++rows;
         }
     }
-    void characters(const xmlChar* text, int length)
+    // False once the document is found wanting: the parser need not go on.
+    bool characters(const xmlChar* text, int length)
     {
         // Parsers that build a tree refuse a text node longer than this unless told to take
         // huge ones; a document they refuse does not pass.
@@ -187,7 +201,16 @@ struct ReadBack {
         if (inValue)
             hash.part().add(
                 std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+        return firstError.empty();
     }
+
+private:
+    struct KnownName {
+        const xmlChar* name = nullptr;
+        std::size_t length = 0;
+    };
+    static constexpr int kKnownNameBits = 6;
+    KnownName knownNames[std::size_t{1} << kKnownNameBits];
 };
 
 ReadBack& readBackOf(void* context)
@@ -229,9 +252,7 @@ public:
             readBackOf(context).end();
         };
         handler.characters = [](void* context, const xmlChar* text, int length) {
-            ReadBack& found = readBackOf(context);
-            found.characters(text, length);
-            if (!found.firstError.empty())
+            if (!readBackOf(context).characters(text, length))
                 xmlStopParser(static_cast<xmlParserCtxt*>(context));
         };
         handler.ignorableWhitespace = handler.characters;
@@ -454,14 +475,16 @@ void ReadBackCheck::parseDocument()
 
 std::optional<std::uint64_t> ReadBackCheck::cutFrom(std::uint64_t from, char* block)
 {
-    // "\n <" and a byte other than '/', its line end at `from` or later.
+    // "\n <" and a byte other than '/', its line end at `from` or later. Such a place is
+    // usually a few hundred bytes on: the bytes are read a little at first, more each time
+    // none is found.
     constexpr std::size_t kLookAhead = 3;
     std::uint64_t offset = from;
-    for (;;) {
+    for (std::size_t window = kFirstWindow;; window = std::min(window * 2, kBlock)) {
         const std::uint64_t end = waitBeyond(offset + kLookAhead);
         if (end == kStopped || end < offset + kLookAhead + 1)
             return std::nullopt;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - offset));
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(window, end - offset));
         std::size_t count = 0;
         try {
             count = m_output->readBack(offset, block, wanted);

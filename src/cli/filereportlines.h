@@ -49,6 +49,8 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 1 << 20;
+    // The first read of a search for where a piece begins.
+    static constexpr std::size_t kFirstWindow = 1 << 12;
     static constexpr std::uint64_t kOverlapFrom = 1 << 21;
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
 
