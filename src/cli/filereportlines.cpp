@@ -398,7 +398,7 @@ void ReadBackCheck::written(std::uint64_t size)
         const std::lock_guard lock(m_mutex);
         m_available = size;
     }
-    // A document of more than a few blocks is read back as it is written, so that the check
+    // A document of kOverlapFrom bytes or more is read back as it is written, so that the check
     // overlaps the conversion: in pieces on two lanes when it begins with a plain root tag,
     // else in one piece; a small one is read at its end.
     if (!m_worker.joinable() && size >= kOverlapFrom) {

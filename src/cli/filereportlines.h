@@ -29,8 +29,8 @@ std::string checkOutputFile(const std::string& outputPath, const FileReport& rep
 class DocumentReadBack;
 
 // The same check of an output that is being written, before it gets its name: the document is
-// read back from its file behind the writer, on threads of its own once it is larger than a
-// few blocks, and parsed with libxml2's default limits. A document that cannot be read back
+// read back from its file behind the writer, on threads of its own once it has kOverlapFrom
+// bytes or more, and parsed with libxml2's default limits. A document that cannot be read back
 // (standard output) is not checked.
 class ReadBackCheck final : public OutputCheck {
 public:
@@ -48,7 +48,9 @@ public:
     static constexpr std::uint64_t kPiece = 4 << 20;
 
 private:
-    static constexpr std::size_t kBlock = 1 << 20;
+    // The most bytes read back from the file at once: few enough that they are still in the
+    // processor's cache when the parser takes them.
+    static constexpr std::size_t kBlock = 1 << 16;
     // The first read of a search for where a piece begins.
     static constexpr std::size_t kFirstWindow = 1 << 12;
     static constexpr std::uint64_t kOverlapFrom = 1 << 21;
