@@ -2,6 +2,7 @@
 
 #include "platform/filesystem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -138,8 +139,13 @@ bool matchUnits(const std::vector<long>& name, const std::vector<long>& pattern)
 
 int compareNamesCaseInsensitive(std::string_view left, std::string_view right)
 {
+    // Equal ASCII bytes are equal units, each one unit: the beginning that names of one folder
+    // often share is passed over without decoding it.
+    const std::size_t shared = std::min(left.size(), right.size());
     std::size_t l = 0;
-    std::size_t r = 0;
+    while (l < shared && left[l] == right[l] && static_cast<unsigned char>(left[l]) < 0x80)
+        ++l;
+    std::size_t r = l;
     while (l < left.size() && r < right.size()) {
         const long leftUnit = comparisonUnit(left, l);
         const long rightUnit = comparisonUnit(right, r);

@@ -57,13 +57,34 @@ TEST(NameOrder, FollowsUpperCaseCodePointsThenBytes)
 {
     std::vector<std::string> names = {"b", "a_b",      "B",     "ab", "A", "\xC3\xA9",
                                       "Z", "\xC3\x89", "a\xFF", "10", "9"};
+    // Names that begin alike, the same bytes of a character included.
+    for (const std::string alike : {"xB", "x", "x\xC3\xA9", "xa", "X",
+                                    "x\xC3\x89"
+                                    "a"})
+        names.push_back(alike);
     std::sort(names.begin(), names.end(), [](const std::string& l, const std::string& r) {
         return compareNamesCaseInsensitive(l, r) < 0;
     });
     // "_" sorts after the letters, as upper case puts it; names differing only in case keep
     // their byte order; invalid bytes come after every character.
-    const std::vector<std::string> expected = {"10", "9", "A", "ab",       "a_b",     "a\xFF",
-                                               "B",  "b", "Z", "\xC3\x89", "\xC3\xA9"};
+    const std::vector<std::string> expected = {"10",
+                                               "9",
+                                               "A",
+                                               "ab",
+                                               "a_b",
+                                               "a\xFF",
+                                               "B",
+                                               "b",
+                                               "X",
+                                               "x",
+                                               "xa",
+                                               "xB",
+                                               "x\xC3\xA9",
+                                               "x\xC3\x89"
+                                               "a",
+                                               "Z",
+                                               "\xC3\x89",
+                                               "\xC3\xA9"};
     EXPECT_EQ(names, expected);
 }
 
