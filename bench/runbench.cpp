@@ -220,7 +220,15 @@ bool runCase(const Case& c, const fs::path& work, const fs::path& tools, const s
             }
             std::fclose(file);
         }
-        removeResults(out);
+        // The floor starts where the converter started: results listed with -o go into a new
+        // folder (one that held as many names before takes new ones faster, on ext4 by about a
+        // third), results beside the inputs into the inputs' folder without the results.
+        if (c.layout == Layout::Listed) {
+            fs::remove_all(out);
+            fs::create_directories(out);
+        } else {
+            removeResults(out);
+        }
         const Measurement floor = measure({(tools / "iofloor").string(), list.string()});
         if (floor.exitCode != 0) {
             std::fprintf(stderr, "runbench: the floor failed (%d) on %s\n", floor.exitCode, c.name.c_str());
