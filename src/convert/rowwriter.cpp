@@ -480,11 +480,13 @@ std::size_t RowWriter::columnCount() const
     return m_names.count == ColumnNames::kOpenEnded ? m_openColumns : m_names.count;
 }
 
-template <bool kQuotes>
+template <bool kQuotes, bool kAvx2>
 [[gnu::always_inline]] inline std::uint64_t RowWriter::markSpecialBytes(const unsigned char* text,
                                                                         std::size_t length)
 {
 #ifdef __SSE2__
+    if constexpr (kAvx2)
+        return markSpecialBytesAvx2Inline<kQuotes>(text, length, m_separatorByte, m_marks.data());
     if (m_scan == ByteScan::Avx2)
         return markSpecialBytesAvx2<kQuotes>(text, length, m_separatorByte, m_marks.data());
     if (m_scan == ByteScan::Sse2)
@@ -525,14 +527,7 @@ inline bool RowWriter::writeRow(XmlWriter& writer, std::string_view line, bool r
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t end = line.size();
     char* out = writer.reserve(worst);
-    std::uint64_t firstMarks;
-#ifdef __SSE2__
-    if constexpr (kAvx2)
-        firstMarks = markSpecialBytesAvx2Inline<false>(text, end, m_separatorByte, m_marks.data());
-    else
-#endif
-        firstMarks = markSpecialBytes<false>(text, end);
-    MarkWalk marks(m_marks.data(), firstMarks);
+    MarkWalk marks(m_marks.data(), markSpecialBytes<false, kAvx2>(text, end));
     // Held in locals: the compiler must assume that every byte written to `out` may change a
     // member, and would otherwise load them again after each one.
     const Piece* piece = m_pieces[layout].data();
@@ -601,14 +596,7 @@ inline RowWriter::QuotedLine RowWriter::writeQuotedRow(XmlWriter& writer, std::s
     const auto* text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t end = line.size();
     char* out = writer.reserve(worst);
-    std::uint64_t firstMarks;
-#ifdef __SSE2__
-    if constexpr (kAvx2)
-        firstMarks = markSpecialBytesAvx2Inline<true>(text, end, m_separatorByte, m_marks.data());
-    else
-#endif
-        firstMarks = markSpecialBytes<true>(text, end);
-    MarkWalk marks(m_marks.data(), firstMarks);
+    MarkWalk marks(m_marks.data(), markSpecialBytes<true, kAvx2>(text, end));
     const Piece* piece = m_pieces[layout].data();
     const Piece* const rowClosing = piece + m_pieces[layout].size() - 1;
     const ByteReplacement* replacements = m_replacements.data();

@@ -187,8 +187,10 @@ private:
     QuotedLine writeQuotedRow(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
     QuotedLine writeQuotedAvx2(XmlWriter& writer, std::string_view line, bool rowTags, YieldPlaces& places);
     // Puts a mark in m_marks on each byte of `text` that may need escaping, and on its end;
-    // returns the first word of marks. With `kQuotes`, quotation marks are marked too.
-    template <bool kQuotes> std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
+    // returns the first word of marks. With `kQuotes`, quotation marks are marked too; with
+    // `kAvx2`, the AVX2 form is taken, inlined into code built for it, whatever m_scan says.
+    template <bool kQuotes, bool kAvx2 = false>
+    std::uint64_t markSpecialBytes(const unsigned char* text, std::size_t length);
     // Writes `text` escaped, a separator byte in it as any other (a field split beforehand, or a
     // quoted value). It must be valid in the document's encoding and have 32 readable bytes
     // behind it.
